@@ -1,0 +1,32 @@
+// The readers of this build: one row per format. Adding a format is a reader
+// file of its own and one row here.
+#include "image/formats/Reader.h"
+#include "image/formats/Readers.h"
+
+#include <algorithm>
+
+namespace qm {
+
+namespace {
+constexpr ReaderEntry kReaders[] = {
+    {FormatId::Tiff, &readTiff, &countTiffPages},
+    {FormatId::Gif, &readGif, &countGifFrames},
+    {FormatId::Jpeg, &readJpeg, nullptr},
+    {FormatId::Bmp, &readBmp, nullptr},
+    {FormatId::Png, &readPng, nullptr},
+    {FormatId::Pnm, &readPnm, nullptr},
+};
+} // namespace
+
+std::span<const ReaderEntry> readers() { return kReaders; }
+
+const ReaderEntry* readerFor(FormatId format) {
+    const auto it = std::find_if(std::begin(kReaders), std::end(kReaders),
+                                 [&](const ReaderEntry& e) { return e.format == format; });
+    return it == std::end(kReaders) ? nullptr : &*it;
+}
+
+ReadFn videoReader() { return nullptr; }
+CountFn videoFrameCounter() { return nullptr; }
+
+} // namespace qm

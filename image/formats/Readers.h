@@ -1,0 +1,17 @@
+#pragma once
+
+// Entry points of the individual readers (see Readers.cpp for the table).
+#include "image/formats/Reader.h"
+
+namespace qm {
+
+ReadResult readTiff(const ReadSource& source, int page);
+int countTiffPages(const ReadSource& source);
+ReadResult readGif(const ReadSource& source, int page);
+int countGifFrames(const ReadSource& source);
+ReadResult readJpeg(const ReadSource& source, int page);
+ReadResult readBmp(const ReadSource& source, int page);
+ReadResult readPng(const ReadSource& source, int page);
+ReadResult readPnm(const ReadSource& source, int page);
+
+} // namespace qm

@@ -1,0 +1,78 @@
+#include "image/formats/FormatTable.h"
+
+#include <gtest/gtest.h>
+
+using namespace qm;
+
+TEST(FormatTable, HasTheRowsInOrder) {
+    ASSERT_EQ(std::size(kFormatTable), 26u);
+    EXPECT_EQ(kFormatTable[0].description, "TIFF Bitmap");
+    EXPECT_EQ(kFormatTable[5].description, "Raw Bitmap");
+    EXPECT_EQ(kFormatTable[5].extensions, "");
+    EXPECT_FALSE(kFormatTable[17].readable); // PostScript
+    EXPECT_FALSE(kFormatTable[18].readable); // PDF
+    EXPECT_EQ(kFormatTable[25].description, "Microsoft HD Photo");
+}
+
+TEST(FormatTable, ExtensionRule) {
+    struct Case {
+        const char* name;
+        const char* ext;
+    } cases[] = {
+        {"/a/b/page.TIF", ".tif"},  {"page", ""},           {"/a.b/page", ""},
+        {"/a.b/page.x.PNG", ".png"}, {"/a/.hidden", ".hidden"}, {"page.", "."},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fileExtension(c.name), c.ext) << c.name;
+}
+
+TEST(FormatTable, LooksUpExtensionsWithoutRegardToCase) {
+    EXPECT_EQ(formatForExtension(".JPEG"), FormatId::Jpeg);
+    EXPECT_EQ(formatForExtension("g3f"), FormatId::Tiff);
+    EXPECT_EQ(formatForExtension(".pbm"), FormatId::Pnm);
+    EXPECT_EQ(formatForExtension(".sr2"), FormatId::CameraRaw);
+    EXPECT_EQ(formatForExtension(".pdf"), FormatId::Pdf);
+    EXPECT_FALSE(formatForExtension(".xyz"));
+    EXPECT_FALSE(formatForExtension(""));
+    EXPECT_FALSE(formatForExtension("."));
+    EXPECT_FALSE(formatForExtension(".avi"));
+}
+
+TEST(FormatTable, VideoKinds) {
+    EXPECT_EQ(videoKindForExtension(".avi"), VideoKind::Avi);
+    EXPECT_EQ(videoKindForExtension(".WMV"), VideoKind::DirectShow);
+    EXPECT_EQ(videoKindForExtension(".mpeg"), VideoKind::DirectShow);
+    EXPECT_EQ(videoKindForExtension(".mp4"), VideoKind::None);
+}
+
+TEST(FormatTable, FilterWithEveryReaderMatchesTheFullList) {
+    const auto entries = openDialogFilter([](FormatId id) {
+        return id != FormatId::Iev && id != FormatId::Lyr && id != FormatId::All; }, true);
+    ASSERT_GE(entries.size(), 3u);
+    EXPECT_EQ(entries[0].patterns,
+              "*.tif;*.gif;*.jpg;*.pcx;*.bmp;*.ico;*.cur;*.png;*.dcm;*.wmf;*.emf;*.tga;*.pxm;"
+              "*.wbmp;*.jp2;*.j2k;*.dcx;*.crw;*.psd;*.wdp;*.avi;*.mpg;*.wmv");
+    EXPECT_EQ(entries[0].text, "Common Graphic Files (" + entries[0].patterns + ")");
+    EXPECT_EQ(entries[1].text, "All Files (*.*)");
+    EXPECT_EQ(entries[1].patterns, "*.*");
+    EXPECT_EQ(entries[2].text, "JPEG Bitmap (*.jpg;*.jpeg;*.jpe;*.jif)");
+    EXPECT_EQ(entries[3].text, "TIFF Bitmap (*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.xif)");
+    EXPECT_EQ(entries[entries.size() - 3].text, "Video for Windows (*.avi)");
+    EXPECT_EQ(entries[entries.size() - 2].text, "Mpeg (*.mpeg;*.mpg)");
+    EXPECT_EQ(entries[entries.size() - 2].patterns, "*.mpeg;*.mpg");
+    EXPECT_EQ(entries.back().text, "Windows Media Video (*.wmv)");
+    for (const auto& e : entries) {
+        EXPECT_EQ(e.text.find("PostScript"), std::string::npos);
+        EXPECT_EQ(e.text.find("PDF"), std::string::npos);
+        EXPECT_EQ(e.text.find("Raw Bitmap"), std::string::npos);
+    }
+}
+
+TEST(FormatTable, FilterGrowsWithTheReaders) {
+    const auto entries = openDialogFilter([](FormatId id) { return id == FormatId::Png; }, false);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].text, "Common Graphic Files (*.png)");
+    EXPECT_EQ(joinFilter(entries), "Common Graphic Files (*.png)|*.png|All Files (*.*)|*.*|"
+                                   "Portable Network Graphics (*.png)|*.png");
+}
