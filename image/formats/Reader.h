@@ -14,7 +14,18 @@ namespace qm {
 struct ReadSource {
     std::span<const std::uint8_t> bytes;
     std::string path; // may be empty
+    // Largest width x height the caller accepts (0: only Picture's own bound).
+    // Fuzzers set it so that a forged header cannot ask for gigabytes.
+    std::int64_t maxPixels = 0;
 };
+
+// True when a reader may make a picture of this size for `source`.
+inline bool pictureSizeAllowed(const ReadSource& source, std::int64_t width, std::int64_t height,
+                               PixelKind kind) {
+    if (width <= 0 || height <= 0 || !Picture::fits(width, height, kind))
+        return false;
+    return source.maxPixels <= 0 || width <= source.maxPixels / height;
+}
 
 struct ReadResult {
     Picture picture;      // what was decoded; may be empty
