@@ -14,7 +14,13 @@ constexpr ReaderEntry kReaders[] = {
     {FormatId::Jpeg, &readJpeg, nullptr},
     {FormatId::Bmp, &readBmp, nullptr},
     {FormatId::Png, &readPng, nullptr},
+    {FormatId::Pcx, &readPcx, nullptr},
+    {FormatId::Ico, &readIco, nullptr},
+    {FormatId::Cur, &readCur, nullptr},
+    {FormatId::Tga, &readTga, nullptr},
     {FormatId::Pnm, &readPnm, nullptr},
+    {FormatId::Wbmp, &readWbmp, nullptr},
+    {FormatId::Dcx, &readDcx, &countDcxPages},
 };
 } // namespace
 

@@ -13,5 +13,12 @@ ReadResult readJpeg(const ReadSource& source, int page);
 ReadResult readBmp(const ReadSource& source, int page);
 ReadResult readPng(const ReadSource& source, int page);
 ReadResult readPnm(const ReadSource& source, int page);
+ReadResult readWbmp(const ReadSource& source, int page);
+ReadResult readPcx(const ReadSource& source, int page);
+ReadResult readDcx(const ReadSource& source, int page);
+int countDcxPages(const ReadSource& source);
+ReadResult readTga(const ReadSource& source, int page);
+ReadResult readIco(const ReadSource& source, int page);
+ReadResult readCur(const ReadSource& source, int page);
 
 } // namespace qm
