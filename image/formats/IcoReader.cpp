@@ -22,7 +22,7 @@ bool isPng(std::span<const std::uint8_t> data) {
 }
 
 // Decodes an icon's DIB: the colour bitmap followed by the 1-bit AND mask.
-ReadResult readIconDib(std::span<const std::uint8_t> data) {
+ReadResult readIconDib(const ReadSource& source, std::span<const std::uint8_t> data) {
     ReadResult result;
     result.aborted = true;
     ByteReader in(data);
@@ -65,6 +65,8 @@ ReadResult readIconDib(std::span<const std::uint8_t> data) {
         return result;
 
     const PixelKind kind = bits <= 8 ? PixelKind::Palette8 : PixelKind::Rgb24;
+    if (!pictureSizeAllowed(source, width, height, kind))
+        return result;
     Picture picture(width, height, kind);
     if (kind == PixelKind::Palette8) {
         palette.resize(std::size_t(1) << bits);
@@ -169,7 +171,7 @@ ReadResult readIconFile(const ReadSource& source, int expectedType) {
             return areaA != areaB ? areaA < areaB : a.bits < b.bits;
         });
     const auto data = source.bytes.subspan(best.offset, best.size);
-    ReadResult r = isPng(data) ? readPng(ReadSource{data, {}}, 0) : readIconDib(data);
+    ReadResult r = isPng(data) ? readPng(ReadSource{data, {}, source.maxPixels}, 0) : readIconDib(source, data);
     r.pageCount = 1;
     return r;
 }

@@ -38,7 +38,7 @@ bool isBlackAndWhite(const Rgb& c0, const Rgb& c1) {
     return c0 == Rgb{0, 0, 0} && c1 == Rgb{255, 255, 255};
 }
 
-ReadResult readPcxAt(std::span<const std::uint8_t> bytes) {
+ReadResult readPcxAt(const ReadSource& source, std::span<const std::uint8_t> bytes) {
     ReadResult result;
     result.aborted = true;
     ByteReader in(bytes);
@@ -109,7 +109,7 @@ ReadResult readPcxAt(std::span<const std::uint8_t> bytes) {
     const std::size_t maxRows =
         encoding == 1 ? dataBytes * 63 / 2 / lineBytes + 1 : dataBytes / lineBytes;
     const int rows = int(std::min<std::size_t>(std::size_t(height), maxRows));
-    if (rows <= 0 || !Picture::fits(width, rows, kind))
+    if (rows <= 0 || !pictureSizeAllowed(source, width, rows, kind))
         return result;
 
     Picture picture(width, rows, kind);
@@ -227,7 +227,7 @@ ReadResult readDcx(const ReadSource& source, int page) {
     std::size_t end = source.bytes.size();
     if (std::size_t(page) + 1 < offsets.size() && offsets[std::size_t(page) + 1] > start)
         end = offsets[std::size_t(page) + 1];
-    ReadResult r = readPcxAt(source.bytes.subspan(start, end - start));
+    ReadResult r = readPcxAt(source, source.bytes.subspan(start, end - start));
     r.pageCount = int(offsets.size());
     return r;
 }

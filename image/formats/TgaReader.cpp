@@ -107,7 +107,7 @@ ReadResult readTga(const ReadSource& source, int) {
     const std::size_t pixelsAvailable =
         rle ? in.remaining() / (bytesPerPixel + 1) * 128 + 128 : in.remaining() / bytesPerPixel;
     const int rows = int(std::min<std::size_t>(std::size_t(height), pixelsAvailable / width));
-    if (rows <= 0 || !Picture::fits(width, rows, kind))
+    if (rows <= 0 || !pictureSizeAllowed(source, width, rows, kind))
         return result;
 
     std::vector<std::uint8_t> raw(std::size_t(width) * rows * bytesPerPixel);

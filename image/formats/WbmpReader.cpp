@@ -38,7 +38,7 @@ ReadResult readWbmp(const ReadSource& source, int) {
     const std::size_t rowBytes = (std::size_t(width) + 7) / 8;
     // Only the rows the file holds are made: a small file cannot claim a huge picture.
     const std::size_t rows = std::min<std::size_t>(height, in.remaining() / rowBytes);
-    if (rows == 0 || !Picture::fits(width, std::int64_t(rows), PixelKind::Bw1))
+    if (rows == 0 || !pictureSizeAllowed(source, width, std::int64_t(rows), PixelKind::Bw1))
         return result;
     Picture picture(int(width), int(rows), PixelKind::Bw1);
     for (std::size_t y = 0; y < rows; ++y) {
