@@ -212,7 +212,7 @@ std::vector<std::uint32_t> dcxOffsets(std::span<const std::uint8_t> bytes) {
 } // namespace
 
 ReadResult readPcx(const ReadSource& source, int) {
-    return readPcxAt(source.bytes);
+    return readPcxAt(source, source.bytes);
 }
 
 ReadResult readDcx(const ReadSource& source, int page) {
