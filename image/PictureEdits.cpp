@@ -1,0 +1,77 @@
+#include "image/PictureEdits.h"
+
+#include "image/Crop.h"
+
+#include <charconv>
+
+namespace qm {
+
+std::string rotateCaption(double degrees, std::string_view separator) {
+    // to_chars ignores the process locale, so the separator is only ours.
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, degrees, std::chars_format::fixed, 2);
+    std::string number(buf, res.ptr);
+    std::string out = "Rotate ";
+    for (char ch : number) {
+        if (ch == '.')
+            out += separator;
+        else
+            out += ch;
+    }
+    return out;
+}
+
+void rotatePicture(PictureDocument& doc, Direction direction, std::string_view separator) {
+    if (!doc.picture().isEmpty()) {
+        const double angle = direction == Direction::Anticlockwise ? 90.0 : -90.0;
+        // The entry shares the old pixels; the turn writes into a new picture.
+        doc.history().saveUndo(doc.picture(), rotateCaption(angle, separator));
+        doc.setPicture(rotate90(doc.picture(), direction));
+    }
+    doc.history().clearRedo();
+}
+
+bool cropToSelection(PictureDocument& doc) {
+    if (!doc.hasSelection())
+        return false;
+    if (!doc.picture().isEmpty()) {
+        doc.history().saveUndo(doc.picture(), std::string(kCropCaption));
+        doc.setPicture(crop(doc.picture(), doc.selection()));
+    }
+    doc.removeSelection();
+    doc.history().clearRedo();
+    return true;
+}
+
+void undoPicture(PictureDocument& doc) {
+    PictureHistory& h = doc.history();
+    // With nothing to undo, saving the shown picture would leave a redo entry
+    // equal to it.
+    if (h.undoCount() == 0)
+        return;
+    const std::string caption = *h.undoCaption(0);
+    h.saveRedo(doc.picture(), caption); // skipped for an empty picture
+    doc.setPicture(*h.newestUndo());
+    h.removeNewestUndo();
+}
+
+void redoPicture(PictureDocument& doc) {
+    PictureHistory& h = doc.history();
+    if (h.redoCount() == 0)
+        return;
+    const std::string caption = *h.redoCaption(0);
+    h.saveUndo(doc.picture(), caption); // skipped for an empty picture
+    doc.setPicture(*h.newestRedo());
+    h.removeNewestRedo();
+}
+
+UndoRedoButtonState undoRedoButtonState(const PictureHistory& h) {
+    UndoRedoButtonState s;
+    s.undoEnabled = h.undoCount() > 0;
+    s.undoHint = "Undo " + (s.undoEnabled ? *h.undoCaption(0) : std::string());
+    s.redoEnabled = h.redoCount() > 0;
+    s.redoHint = "Redo " + (s.redoEnabled ? *h.redoCaption(0) : std::string());
+    return s;
+}
+
+} // namespace qm

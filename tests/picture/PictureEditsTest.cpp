@@ -1,0 +1,226 @@
+#include "image/PictureEdits.h"
+#include "PictureFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace qm;
+using namespace qm::testing;
+
+namespace {
+
+class FakeDocument : public PictureDocument {
+public:
+    FakeDocument() { history_.setLimit(5); }
+    explicit FakeDocument(Picture p) : FakeDocument() { picture_ = std::move(p); }
+
+    const Picture& picture() const override { return picture_; }
+    void setPicture(Picture p) override {
+        picture_ = std::move(p);
+        if (hasSelection_) {
+            selection_ = selection_.clampedTo(picture_.width(), picture_.height());
+            hasSelection_ = !selection_.isEmpty();
+        }
+    }
+    bool hasSelection() const override { return hasSelection_; }
+    PixelRect selection() const override { return selection_; }
+    void removeSelection() override {
+        hasSelection_ = false;
+        selection_ = {};
+    }
+    PictureHistory& history() override { return history_; }
+
+    void select(PixelRect r) {
+        selection_ = r;
+        hasSelection_ = true;
+    }
+    UndoRedoButtonState buttons() const { return undoRedoButtonState(history_); }
+
+private:
+    Picture picture_;
+    bool hasSelection_ = false;
+    PixelRect selection_;
+    PictureHistory history_;
+};
+
+void acw(FakeDocument& d) {
+    rotatePicture(d, Direction::Anticlockwise, ".");
+}
+void cw(FakeDocument& d) {
+    rotatePicture(d, Direction::Clockwise, ".");
+}
+
+} // namespace
+
+TEST(PictureEdits, RotateCaptionsUseTheGivenSeparator) {
+    EXPECT_EQ(rotateCaption(90, "."), "Rotate 90.00");
+    EXPECT_EQ(rotateCaption(-90, "."), "Rotate -90.00");
+    EXPECT_EQ(rotateCaption(90, ","), "Rotate 90,00");
+    EXPECT_EQ(rotateCaption(-90, "\u066B"), "Rotate -90\u066B00");
+}
+
+TEST(PictureEdits, SixRotationsKeepFiveEntriesAndUndoStopsAtTheFirstTurn) {
+    FakeDocument d(patterned(30, 20, PixelKind::Rgb24));
+    acw(d);
+    const Picture afterFirst = d.picture();
+    for (int i = 0; i < 5; ++i)
+        acw(d);
+    EXPECT_EQ(d.history().undoCount(), 5);
+    EXPECT_EQ(d.buttons().undoHint, "Undo Rotate 90.00");
+    for (int i = 0; i < 5; ++i)
+        undoPicture(d);
+    EXPECT_TRUE(d.picture() == afterFirst);
+    EXPECT_EQ(d.history().redoCount(), 5);
+    EXPECT_EQ(d.buttons(), (UndoRedoButtonState{false, "Undo ", true, "Redo Rotate 90.00"}));
+}
+
+TEST(PictureEdits, RotateBothWaysGivesBackThePixelsAndKeepsTheSelection) {
+    const Picture start = patterned(30, 20, PixelKind::Bw1);
+    FakeDocument d(start);
+    d.select({2, 3, 25, 18});
+    acw(d);
+    EXPECT_EQ(d.picture().width(), 20);
+    EXPECT_TRUE(d.hasSelection());
+    EXPECT_EQ(d.selection(), (PixelRect{2, 3, 19, 18})); // trimmed to 20 wide
+    cw(d);
+    EXPECT_TRUE(d.picture() == start);
+    EXPECT_EQ(d.buttons().undoHint, "Undo Rotate -90.00");
+}
+
+TEST(PictureEdits, HistoryKeepsTheOldBufferOfATurn) {
+    const Picture start = patterned(8, 6, PixelKind::Gray8);
+    FakeDocument d(start);
+    acw(d);
+    EXPECT_TRUE(d.history().newestUndo()->sharesPixelsWith(start));
+    EXPECT_FALSE(d.picture().sharesPixelsWith(start));
+}
+
+TEST(PictureEdits, UndoAfterCropBringsBackTheWholePicture) {
+    const Picture start = patterned(30, 20, PixelKind::Palette8);
+    FakeDocument d(start);
+    d.select({5, 4, 14, 9});
+    ASSERT_TRUE(cropToSelection(d));
+    const Picture cropped = d.picture();
+    EXPECT_EQ(cropped.width(), 10);
+    EXPECT_EQ(cropped.height(), 6);
+    EXPECT_FALSE(d.hasSelection());
+    EXPECT_EQ(d.buttons(), (UndoRedoButtonState{true, "Undo CropSel", false, "Redo "}));
+
+    undoPicture(d);
+    EXPECT_TRUE(d.picture() == start);
+    EXPECT_FALSE(d.hasSelection());
+    EXPECT_EQ(d.buttons(), (UndoRedoButtonState{false, "Undo ", true, "Redo CropSel"}));
+
+    redoPicture(d);
+    EXPECT_TRUE(d.picture() == cropped);
+    EXPECT_EQ(d.buttons(), (UndoRedoButtonState{true, "Undo CropSel", false, "Redo "}));
+}
+
+TEST(PictureEdits, CropWithoutSelectionChangesNothing) {
+    const Picture start = patterned(30, 20, PixelKind::Gray8);
+    FakeDocument d(start);
+    acw(d);
+    undoPicture(d);
+    const UndoRedoButtonState before = d.buttons();
+    EXPECT_FALSE(cropToSelection(d));
+    EXPECT_TRUE(d.picture().sharesPixelsWith(start));
+    EXPECT_EQ(d.buttons(), before);
+    EXPECT_EQ(d.history().redoCount(), 1);
+}
+
+TEST(PictureEdits, RotateAfterUndoEmptiesRedo) {
+    FakeDocument d(patterned(12, 10, PixelKind::Rgb48));
+    acw(d);
+    acw(d);
+    undoPicture(d);
+    ASSERT_EQ(d.history().redoCount(), 1);
+    cw(d);
+    EXPECT_EQ(d.history().redoCount(), 0);
+    EXPECT_EQ(d.buttons(), (UndoRedoButtonState{true, "Undo Rotate -90.00", false, "Redo "}));
+}
+
+TEST(PictureEdits, RedoAfterUndoMovesTheCaptionBack) {
+    FakeDocument d(patterned(12, 10, PixelKind::Gray16));
+    acw(d);
+    d.select({0, 0, 4, 4});
+    cropToSelection(d);
+    const UndoRedoButtonState before = d.buttons();
+    const Picture shown = d.picture();
+    undoPicture(d);
+    EXPECT_EQ(d.buttons().undoHint, "Undo Rotate 90.00");
+    redoPicture(d);
+    EXPECT_EQ(d.buttons(), before);
+    EXPECT_TRUE(d.picture() == shown);
+}
+
+TEST(PictureEdits, OnePixelWideCropThenRotateRecordsNothing) {
+    const Picture start = patterned(30, 20, PixelKind::Cmyk32);
+    FakeDocument d(start);
+    d.select({7, 2, 7, 15});
+    ASSERT_TRUE(cropToSelection(d));
+    EXPECT_EQ(d.picture().width(), 1);
+    EXPECT_EQ(d.picture().height(), 14);
+    acw(d);
+    EXPECT_EQ(d.picture().width(), 14);
+    EXPECT_EQ(d.history().undoCount(), 1);
+    EXPECT_EQ(d.buttons().undoHint, "Undo CropSel");
+    undoPicture(d); // the turned 1-pixel picture is not kept for redo
+    EXPECT_TRUE(d.picture() == start);
+    EXPECT_EQ(d.buttons(), (UndoRedoButtonState{false, "Undo ", false, "Redo "}));
+}
+
+TEST(PictureEdits, EmptyViewBeforeTheFirstRefreshChangesNothing) {
+    FakeDocument d;
+    undoPicture(d);
+    redoPicture(d);
+    rotatePicture(d, Direction::Clockwise, ".");
+    EXPECT_TRUE(d.picture().isEmpty());
+    EXPECT_EQ(d.buttons(), (UndoRedoButtonState{false, "Undo ", false, "Redo "}));
+}
+
+TEST(PictureEdits, UndoWithNothingToUndoKeepsRedoClean) {
+    const Picture start = patterned(6, 6, PixelKind::Gray8);
+    FakeDocument d(start);
+    undoPicture(d);
+    redoPicture(d);
+    EXPECT_EQ(d.history().undoCount(), 0);
+    EXPECT_EQ(d.history().redoCount(), 0);
+    EXPECT_TRUE(d.picture().sharesPixelsWith(start));
+}
+
+TEST(PictureHistory, LimitDropsTheOldestAndTwoPixelRuleSkips) {
+    PictureHistory h;
+    h.setLimit(3);
+    for (int i = 0; i < 5; ++i)
+        h.saveUndo(Picture(2, 2, PixelKind::Gray8), "e" + std::to_string(i));
+    ASSERT_EQ(h.undoCount(), 3);
+    EXPECT_EQ(*h.undoCaption(0), "e4");
+    EXPECT_EQ(*h.undoCaption(2), "e2");
+    EXPECT_EQ(h.undoCaption(3), nullptr);
+    EXPECT_EQ(h.undoCaption(-1), nullptr);
+
+    h.saveUndo(Picture(1, 50, PixelKind::Rgb24), "thin");
+    h.saveUndo(Picture(50, 1, PixelKind::Rgb24), "flat");
+    h.saveUndo(Picture(), "none");
+    EXPECT_EQ(*h.undoCaption(0), "e4");
+
+    h.setLimit(2); // a lower limit trims at the next save
+    h.saveUndo(Picture(3, 3, PixelKind::Gray8), "new");
+    EXPECT_EQ(h.undoCount(), 2);
+    EXPECT_EQ(*h.undoCaption(1), "e4");
+
+    h.setLimit(0);
+    h.saveRedo(Picture(3, 3, PixelKind::Gray8), "never");
+    EXPECT_EQ(h.redoCount(), 0);
+}
+
+TEST(PictureHistory, SavingAnEntryThatTheLimitDropsIsSafe) {
+    PictureHistory h;
+    h.setLimit(1);
+    const Picture a = patterned(4, 4, PixelKind::Gray8, false, 1);
+    h.saveUndo(a, "only");
+    // The one entry is dropped to make room for a copy of itself.
+    h.saveUndo(*h.newestUndo(), *h.undoCaption(0));
+    ASSERT_EQ(h.undoCount(), 1);
+    EXPECT_EQ(*h.undoCaption(0), "only");
+    EXPECT_TRUE(*h.newestUndo() == a);
+}
