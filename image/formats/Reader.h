@@ -14,17 +14,22 @@ namespace qm {
 struct ReadSource {
     std::span<const std::uint8_t> bytes;
     std::string path; // may be empty
-    // Largest width x height the caller accepts (0: only Picture's own bound).
-    // Fuzzers set it so that a forged header cannot ask for gigabytes.
+    // Largest width x height the caller accepts (0: kDefaultMaxPixels).
+    // Fuzzers set it lower so that a forged header cannot ask for gigabytes.
     std::int64_t maxPixels = 0;
 };
+
+// 32768 x 32768: far beyond any scanned page (A0 at 600 dpi is 5.6e8 pixels),
+// small enough that a forged 1-bit header cannot claim a gigabyte.
+inline constexpr std::int64_t kDefaultMaxPixels = std::int64_t(1) << 30;
 
 // True when a reader may make a picture of this size for `source`.
 inline bool pictureSizeAllowed(const ReadSource& source, std::int64_t width, std::int64_t height,
                                PixelKind kind) {
     if (width <= 0 || height <= 0 || !Picture::fits(width, height, kind))
         return false;
-    return source.maxPixels <= 0 || width <= source.maxPixels / height;
+    const std::int64_t limit = source.maxPixels > 0 ? source.maxPixels : kDefaultMaxPixels;
+    return width <= limit / height;
 }
 
 struct ReadResult {
