@@ -20,6 +20,8 @@ constexpr ReaderEntry kReaders[] = {
     {FormatId::Tga, &readTga, nullptr},
     {FormatId::Pnm, &readPnm, nullptr},
     {FormatId::Wbmp, &readWbmp, nullptr},
+    {FormatId::Jp2, &readJp2, nullptr},
+    {FormatId::J2k, &readJ2k, nullptr},
     {FormatId::Dcx, &readDcx, &countDcxPages},
 };
 } // namespace

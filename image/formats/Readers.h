@@ -20,5 +20,7 @@ int countDcxPages(const ReadSource& source);
 ReadResult readTga(const ReadSource& source, int page);
 ReadResult readIco(const ReadSource& source, int page);
 ReadResult readCur(const ReadSource& source, int page);
+ReadResult readJp2(const ReadSource& source, int page);
+ReadResult readJ2k(const ReadSource& source, int page);
 
 } // namespace qm
