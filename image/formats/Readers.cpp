@@ -22,6 +22,7 @@ constexpr ReaderEntry kReaders[] = {
     {FormatId::Wbmp, &readWbmp, nullptr},
     {FormatId::Jp2, &readJp2, nullptr},
     {FormatId::J2k, &readJ2k, nullptr},
+    {FormatId::Psd, &readPsd, nullptr},
     {FormatId::Dcx, &readDcx, &countDcxPages},
 };
 } // namespace

@@ -22,5 +22,6 @@ ReadResult readIco(const ReadSource& source, int page);
 ReadResult readCur(const ReadSource& source, int page);
 ReadResult readJp2(const ReadSource& source, int page);
 ReadResult readJ2k(const ReadSource& source, int page);
+ReadResult readPsd(const ReadSource& source, int page);
 
 } // namespace qm
