@@ -23,6 +23,7 @@ constexpr ReaderEntry kReaders[] = {
     {FormatId::Jp2, &readJp2, nullptr},
     {FormatId::J2k, &readJ2k, nullptr},
     {FormatId::Psd, &readPsd, nullptr},
+    {FormatId::CameraRaw, &readCameraRaw, nullptr},
     {FormatId::Dcx, &readDcx, &countDcxPages},
 };
 } // namespace

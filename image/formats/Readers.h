@@ -23,5 +23,6 @@ ReadResult readCur(const ReadSource& source, int page);
 ReadResult readJp2(const ReadSource& source, int page);
 ReadResult readJ2k(const ReadSource& source, int page);
 ReadResult readPsd(const ReadSource& source, int page);
+ReadResult readCameraRaw(const ReadSource& source, int page);
 
 } // namespace qm
