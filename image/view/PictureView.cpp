@@ -1,58 +1,494 @@
 #include "image/view/PictureView.h"
 
 #include <QFocusEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <cmath>
 
 namespace qm {
+
+namespace {
+
+constexpr int kDragThreshold = 3;    // screen pixels before a press becomes a drag
+constexpr int kHandleHalf = 3;       // handles are 7 x 7 screen pixels
+constexpr int kEdgeTolerance = 4;    // how near an edge grabs it
+constexpr int kAntsIntervalMs = 100; // marching ants step
+constexpr int kAutoScrollMs = 30;
+constexpr int kWheelNotch = 120;
+
+} // namespace
 
 PictureView::PictureView(QWidget* parent) : QAbstractScrollArea(parent) {
     setObjectName("ImageEnVect");
     setFocusPolicy(Qt::StrongFocus);
-    viewport()->setAutoFillBackground(true);
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setAccessibleName(tr("Picture"));
+    setAccessibleDescription(tr("Select a region to recognize a limited area"));
+    // Every pixel is painted here, white around the picture.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
     QPalette pal = viewport()->palette();
     pal.setColor(QPalette::Window, Qt::white);
     viewport()->setPalette(pal);
+    viewport()->setMouseTracking(true);
+    viewport()->setCursor(Qt::CrossCursor);
+    renderer_.setPicture(&picture_);
+
+    antsTimer_.setInterval(kAntsIntervalMs);
+    connect(&antsTimer_, &QTimer::timeout, this, [this] {
+        antsPhase_ = (antsPhase_ + 1) % 8;
+        updateSelectionOutline(QRect());
+    });
+    scrollTimer_.setInterval(kAutoScrollMs);
+    connect(&scrollTimer_, &QTimer::timeout, this, &PictureView::autoScroll);
 }
 
 PictureView::~PictureView() = default;
 
+// --- picture ---------------------------------------------------------------
+
 void PictureView::setPicture(Picture picture) {
     picture_ = std::move(picture);
-    if (hasSelection_)
-        setSelection(selection_);
     pictureChanged();
 }
 
-void PictureView::pictureChanged() { viewport()->update(); }
+void PictureView::pictureChanged() {
+    renderer_.setPicture(&picture_);
+    trimSelection();
+    refreshLayout();
+    viewport()->update();
+}
+
+void PictureView::trimSelection() {
+    if (!hasSelection_)
+        return;
+    const PixelRect r = selection_.clampedTo(picture_.width(), picture_.height());
+    if (r.isEmpty()) {
+        removeSelection();
+    } else if (r != selection_) {
+        selection_ = r;
+        emit selectionChanged();
+    }
+}
+
+// --- geometry --------------------------------------------------------------
+
+zoom::ViewFrame PictureView::viewFrame() const {
+    const QRect inner = contentsRect();
+    return {inner.width(), inner.height(), verticalScrollBar()->sizeHint().width(),
+            horizontalScrollBar()->sizeHint().height()};
+}
+
+zoom::Origin PictureView::origin() const {
+    return {horizontalScrollBar()->value(), verticalScrollBar()->value()};
+}
+
+void PictureView::applyLayout(const zoom::Layout& layout, zoom::Origin origin) {
+    settingLayout_ = true;
+    layout_ = layout;
+    QScrollBar* h = horizontalScrollBar();
+    QScrollBar* v = verticalScrollBar();
+    h->setPageStep(std::max(1, layout.clientWidth));
+    h->setSingleStep(std::max(1, layout.clientWidth / 20));
+    h->setRange(0, layout.maxX);
+    h->setValue(origin.x);
+    v->setPageStep(std::max(1, layout.clientHeight));
+    v->setSingleStep(std::max(1, layout.clientHeight / 20));
+    v->setRange(0, layout.maxY);
+    v->setValue(origin.y);
+    settingLayout_ = false;
+    viewport()->update();
+}
+
+void PictureView::refreshLayout() {
+    const zoom::Layout l = zoom::layoutFor(viewFrame(), picture_.width(), picture_.height(), zoom_);
+    const zoom::Origin o = origin();
+    applyLayout(l, {std::clamp(o.x, 0, l.maxX), std::clamp(o.y, 0, l.maxY)});
+}
+
+QRect PictureView::pictureRectInViewport() const {
+    const zoom::Origin o = origin();
+    return {layout_.offsetX - o.x, layout_.offsetY - o.y, layout_.contentWidth,
+            layout_.contentHeight};
+}
+
+QRect PictureView::selectionRectInViewport() const {
+    if (!hasSelection_)
+        return {};
+    const QRect pic = pictureRectInViewport();
+    const double s = zoom_ / 100.0;
+    auto edge = [s](int origin, int pixel) { return origin + int(std::floor(pixel * s)); };
+    const int l = edge(pic.x(), selection_.left);
+    const int t = edge(pic.y(), selection_.top);
+    const int r = std::max(l, edge(pic.x(), selection_.right + 1) - 1);
+    const int b = std::max(t, edge(pic.y(), selection_.bottom + 1) - 1);
+    return QRect(QPoint(l, t), QPoint(r, b));
+}
+
+QPoint PictureView::pictureAt(const QPoint& p) const {
+    if (picture_.isEmpty())
+        return {};
+    const QRect pic = pictureRectInViewport();
+    const double s = zoom_ / 100.0;
+    const int x = int(std::floor((p.x() - pic.x()) / s));
+    const int y = int(std::floor((p.y() - pic.y()) / s));
+    return {std::clamp(x, 0, picture_.width() - 1), std::clamp(y, 0, picture_.height() - 1)};
+}
+
+// --- zoom ------------------------------------------------------------------
 
 void PictureView::setZoom(double zoom) {
     if (zoom <= 0 || zoom == zoom_)
         return;
+    if (!picture_.isEmpty())
+        zoom = std::min(zoom, zoom::maxZoom(picture_.width(), picture_.height()));
+    if (zoom == zoom_)
+        return;
+    fitOnShow_ = false;
+    const zoom::Layout after =
+        zoom::layoutFor(viewFrame(), picture_.width(), picture_.height(), zoom);
+    const zoom::Origin o = zoom::originAfterZoom(layout_, origin(), zoom_, after, zoom);
     zoom_ = zoom;
-    viewport()->update();
+    applyLayout(after, o);
     emit zoomChanged(zoom_);
 }
 
-void PictureView::fitWhole() {}
-void PictureView::fitWidth() {}
-void PictureView::stepZoom(bool) {}
+void PictureView::fitWhole() {
+    if (picture_.width() <= 0 || picture_.height() <= 0)
+        return;
+    const zoom::ViewFrame f = viewFrame();
+    // Scroll bars off first: the fit is taken from the whole inner area.
+    zoom::Layout bare = layout_;
+    bare.hbar = bare.vbar = false;
+    bare.clientWidth = f.innerWidth;
+    bare.clientHeight = f.innerHeight;
+    layout_ = bare;
+    setZoom(zoom::wholeFitZoom(f.innerWidth, f.innerHeight, picture_.width(), picture_.height()));
+    refreshLayout();
+    // Before the first show the view has no real size yet; fit again then.
+    fitOnShow_ = !isVisible();
+}
+
+void PictureView::fitWidth() {
+    if (picture_.width() <= 0 || picture_.height() <= 0)
+        return;
+    // Painting held off between the two passes; one repaint at the end.
+    viewport()->setUpdatesEnabled(false);
+    setZoom(100.0 * layout_.clientWidth / picture_.width());
+    setZoom(100.0 * layout_.clientWidth / picture_.width());
+    viewport()->setUpdatesEnabled(true);
+    viewport()->update();
+}
+
+double PictureView::outerFitZoom() const {
+    return zoom::wholeFitZoom(width(), height(), picture_.width(), picture_.height());
+}
+
+void PictureView::stepZoom(bool enlarge) {
+    setZoom(zoom::ladderStep(zoom_, enlarge, outerFitZoom()));
+}
+
+void PictureView::wheelEvent(QWheelEvent* event) {
+    // Away from the user zooms out, towards the user zooms in.
+    wheelRemainder_ += event->angleDelta().y();
+    while (std::abs(wheelRemainder_) >= kWheelNotch) {
+        const bool away = wheelRemainder_ > 0;
+        wheelRemainder_ += away ? -kWheelNotch : kWheelNotch;
+        const int step = zoom::wheelStep(zoom_);
+        setZoom(away ? zoom_ - step : zoom_ + step);
+    }
+    event->accept();
+}
+
+// --- selection -------------------------------------------------------------
 
 void PictureView::setSelection(const PixelRect& rect) {
     const PixelRect r = rect.clampedTo(picture_.width(), picture_.height());
-    hasSelection_ = !r.isEmpty();
-    selection_ = hasSelection_ ? r : PixelRect{};
-    viewport()->update();
+    if (r.isEmpty()) {
+        removeSelection();
+        return;
+    }
+    if (hasSelection_ && r == selection_)
+        return;
+    const QRect old = selectionRectInViewport();
+    hasSelection_ = true;
+    selection_ = r;
+    updateSelectionOutline(old);
+    updateAntsTimer();
     emit selectionChanged();
 }
 
 void PictureView::removeSelection() {
+    const QRect old = selectionRectInViewport();
+    const bool had = hasSelection_;
     hasSelection_ = false;
     selection_ = PixelRect{};
-    viewport()->update();
-    emit selectionChanged();
+    updateAntsTimer();
+    if (old.isValid())
+        updateSelectionOutline(old);
+    if (had)
+        emit selectionChanged();
 }
 
-void PictureView::paintEvent(QPaintEvent*) {}
+void PictureView::updateSelectionOutline(const QRect& oldOutline) {
+    const int m = kHandleHalf + 2;
+    auto band = [m](const QRect& r) {
+        QRegion outer(r.adjusted(-m, -m, m, m));
+        const QRect inner = r.adjusted(m, m, -m, -m);
+        return inner.isValid() ? outer.subtracted(QRegion(inner)) : outer;
+    };
+    QRegion dirty;
+    if (oldOutline.isValid())
+        dirty += band(oldOutline);
+    if (hasSelection_)
+        dirty += band(selectionRectInViewport());
+    viewport()->update(dirty);
+}
+
+void PictureView::updateAntsTimer() {
+    if (hasSelection_ && isVisible())
+        antsTimer_.start();
+    else
+        antsTimer_.stop();
+}
+
+int PictureView::hitTest(const QPoint& p) const {
+    if (!hasSelection_)
+        return None;
+    const QRect s = selectionRectInViewport();
+    const int t = kEdgeTolerance;
+    const bool inX = p.x() >= s.left() - t && p.x() <= s.right() + t;
+    const bool inY = p.y() >= s.top() - t && p.y() <= s.bottom() + t;
+    if (!inX || !inY)
+        return None;
+    int edges = None;
+    const int dl = std::abs(p.x() - s.left()), dr = std::abs(p.x() - s.right());
+    const int dt = std::abs(p.y() - s.top()), db = std::abs(p.y() - s.bottom());
+    if (dl <= t || dr <= t)
+        edges |= dl <= dr ? Left : Right;
+    if (dt <= t || db <= t)
+        edges |= dt <= db ? Top : Bottom;
+    if (edges == None && s.contains(p))
+        edges = All;
+    return edges;
+}
+
+void PictureView::updateCursor(const QPoint& p) {
+    Qt::CursorShape shape = Qt::CrossCursor;
+    switch (hitTest(p)) {
+    case Left | Top:
+    case Right | Bottom:
+        shape = Qt::SizeFDiagCursor;
+        break;
+    case Right | Top:
+    case Left | Bottom:
+        shape = Qt::SizeBDiagCursor;
+        break;
+    case Left:
+    case Right:
+        shape = Qt::SizeHorCursor;
+        break;
+    case Top:
+    case Bottom:
+        shape = Qt::SizeVerCursor;
+        break;
+    case All:
+        shape = Qt::SizeAllCursor;
+        break;
+    default:
+        break;
+    }
+    if (viewport()->cursor().shape() != shape)
+        viewport()->setCursor(shape);
+}
+
+void PictureView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || picture_.isEmpty() || !selectable_) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    pressPos_ = lastMousePos_ = pos;
+    dragEdges_ = hitTest(pos);
+    pressedInSelection_ = dragEdges_ != None;
+    dragStart_ = selection_;
+    anchor_ = pictureAt(pos);
+    const QRect pic = pictureRectInViewport();
+    const double s = zoom_ / 100.0;
+    grabOffset_ = QPointF((pos.x() - pic.x()) / s - selection_.left,
+                          (pos.y() - pic.y()) / s - selection_.top);
+    drag_ = Drag::Pending;
+    event->accept();
+}
+
+void PictureView::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    lastMousePos_ = pos;
+    if (drag_ == Drag::None) {
+        updateCursor(pos);
+        return;
+    }
+    if (drag_ == Drag::Pending) {
+        if ((pos - pressPos_).manhattanLength() < kDragThreshold)
+            return;
+        drag_ = dragEdges_ == None ? Drag::Create : Drag::Adjust;
+    }
+    dragTo(pos);
+    if (viewport()->rect().contains(pos))
+        scrollTimer_.stop();
+    else if (!scrollTimer_.isActive())
+        scrollTimer_.start();
+    event->accept();
+}
+
+void PictureView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || drag_ == Drag::None) {
+        QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    // A click (no drag) outside the selection drops it; on it, nothing changes.
+    if (drag_ == Drag::Pending && !pressedInSelection_ && hasSelection_)
+        removeSelection();
+    drag_ = Drag::None;
+    scrollTimer_.stop();
+    updateCursor(event->position().toPoint());
+    event->accept();
+}
+
+void PictureView::dragTo(const QPoint& pos) {
+    const QPoint c = pictureAt(pos);
+    if (drag_ == Drag::Create) {
+        setSelection({std::min(anchor_.x(), c.x()), std::min(anchor_.y(), c.y()),
+                      std::max(anchor_.x(), c.x()), std::max(anchor_.y(), c.y())});
+        return;
+    }
+    PixelRect r = dragStart_;
+    if (dragEdges_ == All) {
+        const QRect pic = pictureRectInViewport();
+        const double s = zoom_ / 100.0;
+        const int w = r.width(), h = r.height();
+        const int left = int(std::lround((pos.x() - pic.x()) / s - grabOffset_.x()));
+        const int top = int(std::lround((pos.y() - pic.y()) / s - grabOffset_.y()));
+        r.left = std::clamp(left, 0, picture_.width() - w);
+        r.top = std::clamp(top, 0, picture_.height() - h);
+        r.right = r.left + w - 1;
+        r.bottom = r.top + h - 1;
+    } else {
+        if (dragEdges_ & Left)
+            r.left = c.x();
+        if (dragEdges_ & Right)
+            r.right = c.x();
+        if (dragEdges_ & Top)
+            r.top = c.y();
+        if (dragEdges_ & Bottom)
+            r.bottom = c.y();
+        if (r.left > r.right)
+            std::swap(r.left, r.right);
+        if (r.top > r.bottom)
+            std::swap(r.top, r.bottom);
+    }
+    setSelection(r);
+}
+
+void PictureView::autoScroll() {
+    if (drag_ != Drag::Create && drag_ != Drag::Adjust) {
+        scrollTimer_.stop();
+        return;
+    }
+    const QRect vp = viewport()->rect();
+    const QPoint p = lastMousePos_;
+    const int dx = p.x() < vp.left()    ? p.x() - vp.left()
+                   : p.x() > vp.right() ? p.x() - vp.right()
+                                        : 0;
+    const int dy = p.y() < vp.top()      ? p.y() - vp.top()
+                   : p.y() > vp.bottom() ? p.y() - vp.bottom()
+                                         : 0;
+    if (dx == 0 && dy == 0) {
+        scrollTimer_.stop();
+        return;
+    }
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + dx);
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + dy);
+    dragTo(p);
+}
+
+// --- painting and events ---------------------------------------------------
+
+void PictureView::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    const QRect pic = pictureRectInViewport();
+    for (const QRect& dirty : event->region()) {
+        const QRect draw = dirty & pic;
+        const QRegion background = QRegion(dirty).subtracted(QRegion(draw));
+        for (const QRect& r : background)
+            painter.fillRect(r, Qt::white);
+        if (draw.isEmpty())
+            continue;
+        if (frame_.width() < draw.width() || frame_.height() < draw.height())
+            frame_ = QImage(std::max(frame_.width(), draw.width()),
+                            std::max(frame_.height(), draw.height()), QImage::Format_RGB32);
+        renderer_.render(zoom_, draw.x() - pic.x(), draw.y() - pic.y(), draw.width(), draw.height(),
+                         reinterpret_cast<std::uint32_t*>(frame_.bits()),
+                         frame_.bytesPerLine() / 4);
+        painter.drawImage(draw.topLeft(), frame_, QRect(0, 0, draw.width(), draw.height()));
+    }
+    if (!hasSelection_)
+        return;
+    const QRect s = selectionRectInViewport();
+    const QRect outline = s.adjusted(0, 0, -1, -1);
+    painter.setPen(QPen(Qt::white, 0));
+    painter.drawRect(outline);
+    QPen ants(Qt::black, 0);
+    ants.setDashPattern({4, 4});
+    ants.setDashOffset(antsPhase_);
+    painter.setPen(ants);
+    painter.drawRect(outline);
+    // Handles, where the rectangle is large enough on screen to hold them apart.
+    if (s.width() >= 4 * kHandleHalf + 4 && s.height() >= 4 * kHandleHalf + 4) {
+        painter.setPen(QPen(Qt::black, 0));
+        painter.setBrush(Qt::white);
+        const int xs[] = {s.left(), (s.left() + s.right()) / 2, s.right()};
+        const int ys[] = {s.top(), (s.top() + s.bottom()) / 2, s.bottom()};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                if (i != 1 || j != 1)
+                    painter.drawRect(xs[i] - kHandleHalf, ys[j] - kHandleHalf, 2 * kHandleHalf,
+                                     2 * kHandleHalf);
+    }
+}
+
+void PictureView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    if (!settingLayout_)
+        refreshLayout();
+}
+
+void PictureView::scrollContentsBy(int dx, int dy) {
+    if (settingLayout_)
+        return; // the caller repaints everything
+    viewport()->scroll(dx, dy);
+}
+
+void PictureView::showEvent(QShowEvent* event) {
+    QAbstractScrollArea::showEvent(event);
+    if (fitOnShow_) {
+        fitOnShow_ = false;
+        fitWhole();
+    }
+    updateAntsTimer();
+}
+
+void PictureView::hideEvent(QHideEvent* event) {
+    QAbstractScrollArea::hideEvent(event);
+    updateAntsTimer();
+}
 
 void PictureView::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);

@@ -3,8 +3,12 @@
 #include "image/Geometry.h"
 #include "image/Picture.h"
 #include "image/PictureHistory.h"
+#include "image/ZoomMath.h"
+#include "image/view/PictureRenderer.h"
 
 #include <QAbstractScrollArea>
+#include <QImage>
+#include <QTimer>
 
 namespace qm {
 
@@ -27,17 +31,34 @@ public:
     double zoom() const { return zoom_; }
     // Ignored when <= 0 or unchanged; the picture point under the centre stays there.
     void setZoom(double zoom);
-    void fitWhole(); // the whole picture into the view, scroll bars removed first
-    void fitWidth(); // the width into the client area beside any vertical scroll bar
+    void fitWhole();             // the whole picture into the view, scroll bars removed first
+    void fitWidth();             // the width into the client area beside any vertical scroll bar
     void stepZoom(bool enlarge); // one step along the zoom ladder
+    // The whole-picture zoom from the view's full outer size (the ladder's snap point).
+    double outerFitZoom() const;
 
     bool hasSelection() const { return hasSelection_; }
     PixelRect selection() const { return selection_; }
     void setSelection(const PixelRect& rect); // clamped to the picture; empty removes
     void removeSelection();
+    // Whether the mouse draws a selection (off for previews).
+    void setSelectable(bool on) { selectable_ = on; }
 
     PictureHistory& history() { return history_; }
     const PictureHistory& history() const { return history_; }
+
+    // The page or frame the next load reads from a file of several (0 = first).
+    int pageIndex() const { return pageIndex_; }
+    void setPageIndex(int index) { pageIndex_ = index < 0 ? 0 : index; }
+
+    // Geometry, for the commands and for tests: scroll position in screen
+    // pixels, the current layout, and where the picture sits in the viewport.
+    zoom::Origin origin() const;
+    const zoom::Layout& layout() const { return layout_; }
+    QRect pictureRectInViewport() const;
+    QRect selectionRectInViewport() const; // outline's pixels, inclusive edges as a QRect
+    // Picture pixel under a viewport point, clamped into the picture.
+    QPoint pictureAt(const QPoint& viewportPoint) const;
 
 signals:
     void focusEntered();
@@ -47,15 +68,59 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    // Selection edges a drag moves (all four: the whole rectangle moves).
+    enum Edge { None = 0, Left = 1, Top = 2, Right = 4, Bottom = 8, All = 15 };
+    enum class Drag { None, Pending, Create, Adjust };
+
+    zoom::ViewFrame viewFrame() const;
+    void applyLayout(const zoom::Layout& layout, zoom::Origin origin);
+    void refreshLayout(); // same zoom, origin kept within the range
+    void trimSelection();
+    int hitTest(const QPoint& viewportPoint) const; // Edge flags; None outside
+    void updateCursor(const QPoint& viewportPoint);
+    void dragTo(const QPoint& viewportPoint);
+    void updateSelectionOutline(const QRect& oldOutline);
+    void updateAntsTimer();
+    void autoScroll();
+
     Picture picture_;
     double zoom_ = 100.0;
     bool hasSelection_ = false;
     PixelRect selection_;
     PictureHistory history_;
+    int pageIndex_ = 0;
+
+    zoom::Layout layout_;
+    bool settingLayout_ = false;
+    bool fitOnShow_ = false;
+    bool selectable_ = true;
+    PictureRenderer renderer_;
+    QImage frame_;
+
+    Drag drag_ = Drag::None;
+    int dragEdges_ = None;
+    QPoint pressPos_;
+    QPoint anchor_;      // picture pixel where a new rectangle started
+    QPointF grabOffset_; // for moves: picture point under the mouse minus rectangle origin
+    PixelRect dragStart_;
+    bool pressedInSelection_ = false;
+    QPoint lastMousePos_;
+    QTimer antsTimer_;
+    QTimer scrollTimer_;
+    int antsPhase_ = 0;
+    int wheelRemainder_ = 0;
 };
 
 } // namespace qm
