@@ -1,0 +1,75 @@
+#include "ocr/OcrCommand.h"
+
+#include "ocr/HandOver.h"
+
+namespace qm::ocr {
+
+namespace {
+
+class CursorBack {
+public:
+    explicit CursorBack(BusyCursor& cursor) : cursor_(cursor) { cursor_.showBusy(); }
+    ~CursorBack() { cursor_.showDefault(); }
+    CursorBack(const CursorBack&) = delete;
+    CursorBack& operator=(const CursorBack&) = delete;
+
+private:
+    BusyCursor& cursor_;
+};
+
+} // namespace
+
+iev::EngineRect recognitionRect(bool hasSelection, const PixelRect& selection, int pictureWidth,
+                                int pictureHeight) {
+    if (hasSelection)
+        return {selection.left, selection.top, selection.right - selection.left + 1,
+                selection.bottom - selection.top + 1};
+    return {0, 0, pictureWidth, pictureHeight};
+}
+
+void PrepareRecognizer(const EngineBinding& binding, iev::TIEVisionOCR& recognizer) {
+    binding.check(recognizer.PrepareStepA(0, 0));
+    binding.check(recognizer.PrepareStepB(0, 0));
+}
+
+void runOcrCommand(const EngineBinding& binding, iev::TIEVisionOCR* recognizer, PictureSource& view,
+                   text::TextPane& pane, BusyCursor& cursor, const PaneTextRules& rules) {
+    if (!recognizer)
+        throw Error("Recognition is not available: the recognizer could not be created when "
+                    "Quillmoor started");
+    iev::EngineLibrary* library = binding.library();
+    if (!library)
+        throw Error("Recognition is not available: the recognition engine is not loaded");
+
+    // Declared in this order so that leaving the scope restores the cursor,
+    // then releases the engine image, then the text.
+    iev::ComPtr<iev::RecognizedText> text;
+    iev::ComPtr<iev::EngineImage> image;
+    CursorBack cursorBack(cursor);
+
+    PrepareRecognizer(binding, *recognizer);
+
+    Picture& picture = view.picture();
+    const iev::EngineRect rect =
+        recognitionRect(view.hasSelection(), view.selection(), picture.width(), picture.height());
+
+    bool changed = false;
+    const std::optional<HandOverRecord> record = prepareHandOver(picture, changed);
+    if (changed)
+        view.pictureChanged();
+    if (record)
+        binding.check(library->CreateEngineImage(record->width, record->height, record->sampleType,
+                                                 record->channels, record->rowStride,
+                                                 record->pixels, record->reserved, image.put()));
+
+    binding.check(recognizer->Recognize(image.get(), rect, 0, text.put()));
+
+    const char16_t* utf16 = nullptr;
+    binding.check(text->GetText(0, &utf16));
+
+    const QString paneText = text::paneTextFromEngine(utf16, *rules.codec, rules.lineBreak);
+    if (paneText != pane.text())
+        pane.setText(paneText);
+}
+
+} // namespace qm::ocr

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "image/Geometry.h"
+#include "image/Picture.h"
+#include "ocr/EngineBinding.h"
+#include "ocr/EngineContract.h"
+#include "text/Encoding.h"
+#include "text/TextPane.h"
+
+#include <QStringView>
+
+namespace qm::ocr {
+
+// What recognition needs of the picture view.
+class PictureSource {
+public:
+    virtual ~PictureSource() = default;
+    virtual bool hasSelection() const = 0;
+    // Inclusive corners, within the picture.
+    virtual PixelRect selection() const = 0;
+    // The current picture at full resolution; may be changed in place.
+    virtual Picture& picture() = 0;
+    // Called after an in-place change of the picture's kind.
+    virtual void pictureChanged() = 0;
+};
+
+// The application-wide cursor.
+class BusyCursor {
+public:
+    virtual ~BusyCursor() = default;
+    virtual void showBusy() = 0; // the hourglass, at once
+    virtual void showDefault() = 0;
+};
+
+// The area to recognise: the selection (inclusive corners), else the whole picture.
+iev::EngineRect recognitionRect(bool hasSelection, const PixelRect& selection, int pictureWidth,
+                                int pictureHeight);
+
+// PrepareStepA(0, 0), then PrepareStepB(0, 0), each status checked.
+void PrepareRecognizer(const EngineBinding& binding, iev::TIEVisionOCR& recognizer);
+
+// Text conversion and line break used for the pane.
+struct PaneTextRules {
+    const text::TextCodec8* codec = &text::systemCodec();
+    QStringView lineBreak = text::kPlatformLineBreak;
+};
+
+// One run of the OCR command: recognises the picture (or the selected part)
+// and puts the text into the pane. Throws EngineError when an engine call
+// fails, qm::Error when there is no recognizer; the pane then keeps its text.
+// However it ends, the cursor is back to the default and the engine objects
+// it made are released (the engine image first).
+void runOcrCommand(const EngineBinding& binding, iev::TIEVisionOCR* recognizer, PictureSource& view,
+                   text::TextPane& pane, BusyCursor& cursor, const PaneTextRules& rules = {});
+
+} // namespace qm::ocr

@@ -1,0 +1,180 @@
+#include "ocr/plugin/PixFromRecord.h"
+
+#include "ocr/EngineContract.h"
+
+#include <leptonica/allheaders.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace iev::plugin {
+
+namespace {
+
+// Tesseract keeps box coordinates in 16 bits.
+constexpr std::int32_t kMaxSide = 32767;
+
+int bitsPerSample(std::uint32_t type) {
+    switch (type) {
+    case kSample8:
+        return 8;
+    case kSample16:
+        return 16;
+    case kSampleFloat32:
+        return 32;
+    case kSampleBit1:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+inline std::uint8_t to8(std::uint8_t v) {
+    return v;
+}
+inline std::uint8_t to8(std::uint16_t v) {
+    return std::uint8_t(v >> 8);
+}
+inline std::uint8_t to8(float v) {
+    if (!(v > 0.0f)) // also NaN
+        return 0;
+    if (v >= 1.0f)
+        return 255;
+    return std::uint8_t(v * 255.0f + 0.5f);
+}
+
+template <typename S> const S* rowOf(const PixelRecord& r, int y) {
+    return reinterpret_cast<const S*>(r.pixels + std::int64_t(y) * r.stride);
+}
+
+template <typename S> Pix* grayPix(const PixelRecord& r) {
+    Pix* pix = pixCreate(r.width, r.height, 8);
+    if (!pix)
+        return nullptr;
+    l_uint32* data = pixGetData(pix);
+    const int wpl = pixGetWpl(pix);
+    for (int y = 0; y < r.height; ++y) {
+        l_uint32* line = data + std::int64_t(y) * wpl;
+        if constexpr (sizeof(S) == 1) {
+            // Same row length in bytes; Leptonica keeps bytes in native words.
+            std::memcpy(line, rowOf<S>(r, y), std::size_t(r.width));
+        } else {
+            const S* s = rowOf<S>(r, y);
+            auto* bytes = reinterpret_cast<std::uint8_t*>(line);
+            for (int x = 0; x < r.width; ++x)
+                bytes[x] = to8(s[x]);
+        }
+    }
+    pixEndianByteSwap(pix);
+    return pix;
+}
+
+// Colour samples: tries gray first (the usual scanned page), switching to RGB
+// at the first coloured pixel.
+template <typename S> Pix* colourPix(const PixelRecord& r) {
+    const int ch = r.channels;
+    Pix* gray = pixCreate(r.width, r.height, 8);
+    if (!gray)
+        return nullptr;
+    bool isGray = true, isBinary = true;
+    {
+        l_uint32* data = pixGetData(gray);
+        const int wpl = pixGetWpl(gray);
+        for (int y = 0; y < r.height && isGray; ++y) {
+            const S* s = rowOf<S>(r, y);
+            auto* bytes = reinterpret_cast<std::uint8_t*>(data + std::int64_t(y) * wpl);
+            for (int x = 0; x < r.width; ++x, s += ch) {
+                const std::uint8_t v = to8(s[0]);
+                if (v != to8(s[1]) || v != to8(s[2])) {
+                    isGray = false;
+                    break;
+                }
+                bytes[x] = v;
+                isBinary = isBinary && (v == 0 || v == 255);
+            }
+        }
+    }
+    if (isGray) {
+        pixEndianByteSwap(gray);
+        if (!isBinary)
+            return gray;
+        Pix* bw = pixThresholdToBinary(gray, 128);
+        pixDestroy(&gray);
+        return bw;
+    }
+    pixDestroy(&gray);
+    Pix* pix = pixCreate(r.width, r.height, 32);
+    if (!pix)
+        return nullptr;
+    l_uint32* data = pixGetData(pix);
+    const int wpl = pixGetWpl(pix);
+    for (int y = 0; y < r.height; ++y) {
+        const S* s = rowOf<S>(r, y);
+        l_uint32* line = data + std::int64_t(y) * wpl;
+        for (int x = 0; x < r.width; ++x, s += ch)
+            line[x] = (l_uint32(to8(s[0])) << 24) | (l_uint32(to8(s[1])) << 16) |
+                      (l_uint32(to8(s[2])) << 8);
+    }
+    pixSetSpp(pix, 3);
+    return pix;
+}
+
+Pix* bitPix(const PixelRecord& r) {
+    Pix* pix = pixCreate(r.width, r.height, 1);
+    if (!pix)
+        return nullptr;
+    l_uint32* data = pixGetData(pix);
+    const int wpl = pixGetWpl(pix);
+    const std::size_t rowBytes = std::size_t(wpl) * 4;
+    for (int y = 0; y < r.height; ++y) {
+        auto* line = reinterpret_cast<std::uint8_t*>(data + std::int64_t(y) * wpl);
+        std::memcpy(line, r.pixels + std::int64_t(y) * r.stride,
+                    std::min<std::size_t>(rowBytes, std::size_t(r.stride)));
+    }
+    // Ours: 1 = white; Leptonica's: 1 = black, bytes in native words.
+    pixInvert(pix, pix);
+    pixEndianByteSwap(pix);
+    pixSetPadBits(pix, 0);
+    return pix;
+}
+
+} // namespace
+
+const char* checkRecord(const PixelRecord& r) {
+    const int bits = bitsPerSample(r.sampleType);
+    if (bits == 0)
+        return "The picture's sample type is not one the engine knows";
+    if (r.channels != 1 && r.channels != 3 && r.channels != 4)
+        return "The picture must have 1, 3 or 4 channels";
+    if (bits == 1 && r.channels != 1)
+        return "A picture of one bit per pixel has one channel";
+    if (r.width < 0 || r.height < 0)
+        return "The picture's size is negative";
+    if (r.width == 0 || r.height == 0)
+        return "The picture is empty";
+    if (r.width > kMaxSide || r.height > kMaxSide)
+        return "The picture is too large to recognize (at most 32767 pixels a side)";
+    if (!r.pixels)
+        return "The picture has no pixel memory";
+    if (r.stride < iev_rowStride(r.width, std::int64_t(bits) * r.channels))
+        return "The picture's row stride is shorter than its rows";
+    return nullptr;
+}
+
+Pix* pixFromRecord(const PixelRecord& r) {
+    if (r.sampleType == kSampleBit1)
+        return bitPix(r);
+    switch (r.sampleType) {
+    case kSample8:
+        return r.channels == 1 ? grayPix<std::uint8_t>(r) : colourPix<std::uint8_t>(r);
+    case kSample16:
+        return r.channels == 1 ? grayPix<std::uint16_t>(r) : colourPix<std::uint16_t>(r);
+    case kSampleFloat32:
+        return r.channels == 1 ? grayPix<float>(r) : colourPix<float>(r);
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace iev::plugin

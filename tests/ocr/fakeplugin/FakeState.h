@@ -1,0 +1,45 @@
+#pragma once
+
+// Shared between the fake engine plug-in and the tests that drive it: the
+// tests reach it through the exported iev_fake_state().
+
+#include "ocr/EngineContract.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fake {
+
+struct Call {
+    std::string name;               // e.g. "PrepareStepA", "Release EngineImage"
+    std::vector<std::int64_t> args; // numbers, pointers as integers
+    std::string text;               // text arguments (the language)
+};
+
+struct State {
+    std::vector<Call> calls;
+    // What GetText returns; null when textIsNull.
+    std::u16string text = u"recognised";
+    bool textIsNull = false;
+    // The call that fails (by name), with its status and description
+    // (no description left when failDescription is empty and describe is false).
+    std::string failCall;
+    iev::IevStatus failStatus = iev::kFail;
+    std::u16string failDescription;
+    bool describe = true;
+    int liveObjects = 0;
+
+    void reset() { *this = State(); }
+    std::vector<std::string> names() const {
+        std::vector<std::string> n;
+        for (const Call& c : calls)
+            n.push_back(c.name);
+        return n;
+    }
+};
+
+using StateFn = State* (*)();
+inline constexpr const char* kStateName = "iev_fake_state";
+
+} // namespace fake
