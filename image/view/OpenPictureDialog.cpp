@@ -108,7 +108,7 @@ QStringList pictureInfoLines(const Picture& p, int pageCount, qint64 fileBytes,
     else
         lines << QObject::tr("Resolution: not given");
     const int bpp = bitsPerPixel(p.kind()) + (p.hasAlpha() ? 8 : 0);
-    lines << QObject::tr("Colours: %1, %2 bits per pixel").arg(colourText(p)).arg(bpp);
+    lines << QObject::tr("Colours: %1; bits per pixel: %2").arg(colourText(p)).arg(bpp);
     lines << QObject::tr("File size: %1").arg(locale.formattedDataSize(fileBytes));
     const qint64 memory =
         qint64(p.byteCount()) + (p.hasAlpha() ? qint64(p.width()) * p.height() : 0);
