@@ -1,0 +1,290 @@
+#include "app/MainWindow.h"
+
+#include "app/ErrorReport.h"
+#include "app/PaneSplitter.h"
+#include "app/Shell.h"
+#include "app/ribbon/Ribbon.h"
+#include "image/view/PictureView.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+
+// Items whose command is not wired yet start disabled.
+constexpr const char* kPendingCommands[] = {
+    "dxBarButtonOpen",
+    "dxBarLargeButtonScan",
+    "dxBarButtonOCR",
+    "dxBarLargeButtonFitImage",
+    "dxBarButtonFitWidth",
+    "dxBarLargeButtonEnlarge",
+    "dxBarLargeButtonReduce",
+    "dxBarLargeButtonRotateACW",
+    "dxBarLargeButtonRotateCW",
+    "dxBarLargeButtonCrop",
+    "dxBarLargeButtonCopyimageselection",
+    "dxBarLargeButtonClearimageselection",
+    "dxBarLargeButtonUndo",
+    "dxBarLargeButtonRedo",
+    "dxBarLargeButtonClearTextWindow",
+    "dxBarLargeButtonRemoveLineBreaks",
+    "dxBarLargeButtonCopyallTextstoClipboard",
+    "dxBarLargeButtonSaveText",
+    "dxBarLargeButtonExportText",
+};
+
+struct Binding {
+    const char* item;
+    void (TMainForm::*handler)();
+};
+
+constexpr Binding kBindings[] = {
+    {"dxBarButtonOpen", &TMainForm::dxBarButtonOpenClick},
+    {"dxBarLargeButtonScan", &TMainForm::dxBarLargeButtonScanClick},
+    {"dxBarButtonOCR", &TMainForm::dxBarButtonOCRClick},
+    {"dxBarLargeButtonFitImage", &TMainForm::dxBarLargeButtonFitImageClick},
+    {"dxBarButtonFitWidth", &TMainForm::dxBarButtonFitWidthClick},
+    {"dxBarLargeButtonEnlarge", &TMainForm::dxBarLargeButtonEnlargeClick},
+    {"dxBarLargeButtonReduce", &TMainForm::dxBarLargeButtonReduceClick},
+    {"dxBarLargeButtonRotateACW", &TMainForm::dxBarLargeButtonRotateACWClick},
+    {"dxBarLargeButtonRotateCW", &TMainForm::dxBarLargeButtonRotateCWClick},
+    {"dxBarLargeButtonCrop", &TMainForm::dxBarLargeButtonCropClick},
+    {"dxBarLargeButtonCopyimageselection", &TMainForm::dxBarLargeButtonCopyimageselectionClick},
+    {"dxBarLargeButtonClearimageselection", &TMainForm::dxBarLargeButtonClearimageselectionClick},
+    {"dxBarLargeButtonUndo", &TMainForm::dxBarLargeButtonUndoClick},
+    {"dxBarLargeButtonRedo", &TMainForm::dxBarLargeButtonRedoClick},
+    {"dxBarLargeButtonClearTextWindow", &TMainForm::dxBarLargeButtonClearTextWindowClick},
+    {"dxBarLargeButtonRemoveLineBreaks", &TMainForm::dxBarLargeButtonRemoveLineBreaksClick},
+    {"dxBarLargeButtonCopyallTextstoClipboard",
+     &TMainForm::dxBarLargeButtonCopyallTextstoClipboardClick},
+    {"dxBarLargeButtonSaveText", &TMainForm::dxBarLargeButtonSaveTextClick},
+    {"dxBarLargeButtonExportText", &TMainForm::dxBarLargeButtonExportTextClick},
+    {"dxBarButtonHelp", &TMainForm::dxBarButtonHelpClick},
+    {"dxBarButtonTour", &TMainForm::dxBarButtonTourClick},
+    {"dxBarLargeButtonHomepage", &TMainForm::dxBarLargeButtonHomepageClick},
+};
+
+constexpr int kDocumentTools = 0;
+constexpr int kImageTools = 1;
+
+constexpr char kStartupPicture[] = "quillmoor.png";
+constexpr char kPluginMissing[] =
+    "This application requires libievision.so plugin. Please download it from our website.";
+
+// A pane that lets the splitter take it down to nothing.
+class Panel : public QWidget {
+public:
+    Panel(const char* name, QWidget* parent) : QWidget(parent) {
+        setObjectName(QLatin1String(name));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+    }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+};
+
+QFont tahoma(int pixelHeight) {
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(pixelHeight);
+    return f;
+}
+
+} // namespace
+
+QString AddTrailingBackslash(const QString& folder) {
+    if (folder.endsWith(QLatin1Char('/')))
+        return folder;
+    return folder + QLatin1Char('/');
+}
+
+void ShellOpen(const QString& address) {
+    qm::shell().open(address);
+}
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+    buildDesign();
+    bindCommands();
+    connect(qApp, &QApplication::focusChanged, this, &TMainForm::focusChanged);
+}
+
+TMainForm::~TMainForm() {
+    disconnect(qApp, &QApplication::focusChanged, this, &TMainForm::focusChanged);
+    ReleaseRecognizer();
+}
+
+void TMainForm::buildDesign() {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Quillmoor 2.5.1"));
+    setWindowIcon(QIcon(QStringLiteral(":/quillmoor.svg")));
+    setFont(tahoma(11));
+
+    Ribbon = new qm::ribbon::Ribbon(qm::ribbon::quillmoorRibbon(), this, this);
+    Ribbon->setFont(QApplication::font()); // the bars use the system font
+    setMenuWidget(Ribbon);
+
+    Splitter = new qm::PaneSplitter(this);
+    PanelImage = new Panel("PanelImage", Splitter);
+    ImageEnVect = new qm::PictureView(PanelImage);
+    ImageEnVect->setAccessibleName(QStringLiteral("Picture"));
+    ImageEnVect->setAccessibleDescription(
+        QStringLiteral("Select a region to recognize a limited area"));
+    PanelImage->layout()->addWidget(ImageEnVect);
+
+    PanelDocument = new Panel("PanelDocument", Splitter);
+    MemoDoc = new QPlainTextEdit(PanelDocument);
+    MemoDoc->setObjectName(QStringLiteral("MemoDoc"));
+    MemoDoc->setAccessibleName(QStringLiteral("Text"));
+    MemoDoc->setFont(tahoma(13));
+    MemoDoc->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MemoDoc->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MemoDoc->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MemoDoc->setTabChangesFocus(true);
+    MemoDoc->setMinimumWidth(1);
+    PanelDocument->layout()->addWidget(MemoDoc);
+
+    Splitter->addWidget(PanelImage);
+    Splitter->addWidget(PanelDocument);
+    Splitter->setStretchFactor(0, 0);
+    Splitter->setStretchFactor(1, 1);
+    Splitter->setCollapsible(1, false);
+    setCentralWidget(Splitter);
+    setTabOrder(ImageEnVect, MemoDoc);
+
+    auto* bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("dxStatusBar"));
+    bar->setSizeGripEnabled(true);
+    dxStatusBarPanel = new QLabel(bar);
+    dxStatusBarPanel->setObjectName(QStringLiteral("dxStatusBarPanel"));
+    dxStatusBarPanel->setAccessibleName(QStringLiteral("Status line"));
+    dxStatusBarPanel->setFixedWidth(400);
+    dxStatusBarPanel->setFont(tahoma(11));
+    bar->addWidget(dxStatusBarPanel);
+    setStatusBar(bar);
+
+    SaveDialog = new QFileDialog(this);
+    SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
+    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog->setFileMode(QFileDialog::AnyFile);
+    SaveDialog->setNameFilter(QStringLiteral("Text Files (*.txt)"));
+    SaveDialog->setDefaultSuffix(QStringLiteral("txt"));
+    SaveDialog->setOption(QFileDialog::DontConfirmOverwrite);
+
+    resize(1097, 562);
+    Splitter->setSizes({500, 1097 - 500 - Splitter->handleWidth()});
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect r(QPoint(), size());
+        r.moveCenter(screen->availableGeometry().center());
+        move(r.topLeft());
+    }
+}
+
+void TMainForm::bindCommands() {
+    for (const Binding& b : kBindings) {
+        auto handler = b.handler;
+        connect(&item(b.item), &qm::ribbon::RibbonItem::clicked, this,
+                [this, handler] { qm::runReported([&] { (this->*handler)(); }); });
+    }
+    for (const char* name : kPendingCommands)
+        item(name).setEnabled(false);
+}
+
+qm::ribbon::RibbonItem& TMainForm::item(const char* name) const {
+    qm::ribbon::RibbonItem* i = Ribbon->item(QString::fromLatin1(name));
+    if (!i)
+        throw std::out_of_range(std::string("no ribbon item ") + name);
+    return *i;
+}
+
+QString TMainForm::programFolder() {
+    return QCoreApplication::applicationDirPath();
+}
+
+void TMainForm::runFormCreate() {
+    qm::runReported([this] { FormCreate(); });
+}
+
+void TMainForm::FormCreate() {
+    if (!EngineAvailable()) {
+        qm::showInformation(QString::fromLatin1(kPluginMissing));
+        quitRequested_ = true;
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        return;
+    }
+    CreateFormRecognizer();
+    ImageEnVect->history().setLimit(5);
+    LoadImageFile(AddTrailingBackslash(programFolder()) + QLatin1String(kStartupPicture));
+}
+
+bool TMainForm::event(QEvent* e) {
+    const bool result = QMainWindow::event(e);
+    if (e->type() == QEvent::WindowActivate && !activated_) {
+        activated_ = true;
+        FormActivate();
+    }
+    return result;
+}
+
+void TMainForm::FormActivate() {
+    ImageEnVect->setFocus(Qt::OtherFocusReason);
+}
+
+TMainForm::Pane TMainForm::paneOf(const QWidget* widget) const {
+    if (!widget)
+        return Pane::None;
+    if (widget == ImageEnVect || ImageEnVect->isAncestorOf(widget))
+        return Pane::Picture;
+    if (widget == MemoDoc || MemoDoc->isAncestorOf(widget))
+        return Pane::Text;
+    return Pane::None;
+}
+
+void TMainForm::focusChanged(QWidget*, QWidget* now) {
+    // Only moves inside this window count: a dialog or another program taking
+    // the focus, and the focus coming back from them, change nothing.
+    if (!now || now->window() != this)
+        return;
+    const Pane pane = paneOf(now);
+    if (pane == focusedPane_)
+        return;
+    const Pane before = focusedPane_;
+    focusedPane_ = pane;
+    if (before == Pane::Picture)
+        ImageEnVectExit();
+    else if (before == Pane::Text)
+        MemoDocExit();
+    if (pane == Pane::Picture)
+        ImageEnVectEnter();
+    else if (pane == Pane::Text)
+        MemoDocEnter();
+}
+
+void TMainForm::MemoDocEnter() {
+    Ribbon->showContext(kDocumentTools);
+}
+void TMainForm::MemoDocExit() {
+    Ribbon->hideContext(kDocumentTools);
+}
+void TMainForm::ImageEnVectEnter() {
+    Ribbon->showContext(kImageTools);
+}
+void TMainForm::ImageEnVectExit() {
+    Ribbon->hideContext(kImageTools);
+}
+
+void TMainForm::dxBarButtonHelpClick() {
+    ShellOpen(qm::webPage("/help.html"));
+}
+void TMainForm::dxBarButtonTourClick() {
+    ShellOpen(qm::webPage("/tour.html"));
+}
+void TMainForm::dxBarLargeButtonHomepageClick() {
+    ShellOpen(qm::webPage("/"));
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+struct TIEVisionOCR;
+
+class QFileDialog;
+class QLabel;
+class QPlainTextEdit;
+
+namespace qm {
+class PictureView;
+class PaneSplitter;
+namespace ribbon {
+class Ribbon;
+class RibbonItem;
+} // namespace ribbon
+} // namespace qm
+
+// The folder with one path delimiter at its end (Qt's "/" on every platform).
+QString AddTrailingBackslash(const QString& folder);
+
+// Hands a document or web address to the desktop; the outcome is not examined.
+void ShellOpen(const QString& address);
+
+// The one window: ribbon on top, picture pane and text pane side by side, status bar.
+// Handlers keep the names of their components and events; each command group
+// lives in its own source file (IntakeCommands, PictureCommands, OcrCommand,
+// TextCommands, ScanCommand).
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Start-up and focus (MainWindow.cpp). The program entry runs FormCreate through
+    // runFormCreate once the window is built; an exception from it is reported and
+    // the window still runs.
+    void runFormCreate();
+    bool quitRequested() const { return quitRequested_; }
+    void FormCreate();
+    void FormActivate();
+    void MemoDocEnter();
+    void MemoDocExit();
+    void ImageEnVectEnter();
+    void ImageEnVectExit();
+
+    // Picture intake and status line (IntakeCommands.cpp).
+    void LoadImageFile(const QString& fileName);
+    void UpdateUndoRedoButtons();
+    void WriteStatusLine();
+    void dxBarButtonOpenClick();
+
+    // Scanning (ScanCommand.cpp).
+    void dxBarLargeButtonScanClick();
+
+    // Recognition (OcrCommand.cpp).
+    void dxBarButtonOCRClick();
+    void PrepareRecognizer();
+    virtual bool EngineAvailable() const;
+    virtual void CreateFormRecognizer();
+    void ReleaseRecognizer();
+
+    // Picture commands (PictureCommands.cpp).
+    void dxBarLargeButtonFitImageClick();
+    void dxBarButtonFitWidthClick();
+    void dxBarLargeButtonEnlargeClick();
+    void dxBarLargeButtonReduceClick();
+    void dxBarLargeButtonRotateACWClick();
+    void dxBarLargeButtonRotateCWClick();
+    void dxBarLargeButtonCropClick();
+    void dxBarLargeButtonCopyimageselectionClick();
+    void dxBarLargeButtonClearimageselectionClick();
+    void dxBarLargeButtonUndoClick();
+    void dxBarLargeButtonRedoClick();
+
+    // Text pane commands (TextCommands.cpp).
+    void dxBarLargeButtonClearTextWindowClick();
+    void dxBarLargeButtonRemoveLineBreaksClick();
+    void dxBarLargeButtonCopyallTextstoClipboardClick();
+    void dxBarLargeButtonSaveTextClick();
+    void dxBarLargeButtonExportTextClick();
+
+    // Web pages (MainWindow.cpp).
+    void dxBarButtonHelpClick();
+    void dxBarButtonTourClick();
+    void dxBarLargeButtonHomepageClick();
+
+    // A ribbon item by its component name, e.g. item("dxBarLargeButtonUndo").setHint(...).
+    // Throws std::out_of_range for a name the ribbon does not have.
+    qm::ribbon::RibbonItem& item(const char* name) const;
+    qm::ribbon::Ribbon* ribbon() const { return Ribbon; }
+
+    // The folder of the program file, without a trailing delimiter.
+    static QString programFolder();
+
+    // Components of the window's design.
+    qm::ribbon::Ribbon* Ribbon = nullptr;
+    QWidget* PanelImage = nullptr;
+    qm::PictureView* ImageEnVect = nullptr;
+    qm::PaneSplitter* Splitter = nullptr;
+    QWidget* PanelDocument = nullptr;
+    QPlainTextEdit* MemoDoc = nullptr;
+    QLabel* dxStatusBarPanel = nullptr; // the status bar's one text panel
+    QFileDialog* SaveDialog = nullptr;  // created once, reused by Save Text
+
+protected:
+    bool event(QEvent* event) override;
+
+    QString FFileName;
+    TIEVisionOCR* FOCR = nullptr;
+
+private:
+    void buildDesign();
+    void bindCommands();
+    void focusChanged(QWidget* old, QWidget* now);
+
+    enum class Pane { None, Picture, Text };
+    Pane paneOf(const QWidget* widget) const;
+    Pane focusedPane_ = Pane::None;
+    bool activated_ = false;
+    bool quitRequested_ = false;
+};

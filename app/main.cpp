@@ -1,0 +1,16 @@
+#include "app/ErrorReport.h"
+#include "app/MainWindow.h"
+
+int main(int argc, char** argv) {
+    QApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    qm::ReportingApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(qm::kApplicationTitle));
+    QApplication::setDesktopFileName(QStringLiteral("org.quillmoor.Quillmoor"));
+
+    TMainForm form;
+    form.runFormCreate();
+    if (!form.quitRequested())
+        form.show();
+    return app.exec();
+}

@@ -1,0 +1,95 @@
+#include "app/ribbon/RibbonItem.h"
+
+#include <array>
+
+namespace qm::ribbon {
+
+QKeyCombination keyFromStoredCode(int code) {
+    if (code == 0)
+        return QKeyCombination();
+    Qt::KeyboardModifiers mods;
+    if (code & 0x2000)
+        mods |= Qt::ShiftModifier;
+    if (code & 0x4000)
+        mods |= Qt::ControlModifier;
+    if (code & 0x8000)
+        mods |= Qt::AltModifier;
+    // Letters and digits share their codes with Qt's keys.
+    return QKeyCombination(mods, Qt::Key(code & 0xFF));
+}
+
+QString plainCaption(const QString& caption) {
+    QString out;
+    out.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && i + 1 < caption.size())
+            ++i;
+        else if (caption[i] == u'&')
+            continue;
+        out += caption[i];
+    }
+    return out;
+}
+
+namespace {
+constexpr std::array<const char*, kPictureCount> kPictureFiles = {
+    "copy-to-clipboard", "contrast",  "eraser",        "open",         "picture",   "zoom-in",
+    "zoom-out",          "copy-text", "export-word",   "scan",         "crop",      "rotate-acw",
+    "rotate-cw",         "sharpen",   "remove-breaks", "ocr",          "fit-width", "fit-image",
+    "save-text",         "selection", "clear-text",    "clear-select", "tour",      "help",
+    "homepage",          "redo",      "undo",
+};
+} // namespace
+
+QString picturePath(int index) {
+    if (index < 0 || index >= kPictureCount)
+        return {};
+    return QStringLiteral(":/icons/%1-%2.svg")
+        .arg(index, 2, 10, QLatin1Char('0'))
+        .arg(QLatin1String(kPictureFiles[size_t(index)]));
+}
+
+QIcon picture(int index) {
+    const QString path = picturePath(index);
+    return path.isEmpty() ? QIcon() : QIcon(path);
+}
+
+RibbonItem::RibbonItem(const ItemSpec& spec, QObject* parent)
+    : QObject(parent), spec_(spec), caption_(QString::fromUtf8(spec.caption)),
+      hint_(spec.hint ? QString::fromUtf8(spec.hint) : QString()),
+      shortcut_(keyFromStoredCode(spec.shortcut)) {
+    setObjectName(name());
+}
+
+QString RibbonItem::plainCaption() const {
+    return ribbon::plainCaption(caption_);
+}
+
+QString RibbonItem::description() const {
+    return spec_.description ? QString::fromUtf8(spec_.description) : QString();
+}
+
+QIcon RibbonItem::icon() const {
+    return picture(spec_.picture);
+}
+
+void RibbonItem::setHint(const QString& hint) {
+    if (hint == hint_)
+        return;
+    hint_ = hint;
+    emit changed();
+}
+
+void RibbonItem::setEnabled(bool enabled) {
+    if (enabled == enabled_)
+        return;
+    enabled_ = enabled;
+    emit changed();
+}
+
+void RibbonItem::click() {
+    if (enabled_)
+        emit clicked();
+}
+
+} // namespace qm::ribbon

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/ribbon/RibbonTable.h"
+
+#include <QIcon>
+#include <QKeySequence>
+#include <QObject>
+#include <QString>
+
+namespace qm::ribbon {
+
+// The key combination of a stored key code (0x2000 Shift, 0x4000 Ctrl, 0x8000 Alt,
+// the low byte the virtual key); an empty combination for 0.
+QKeyCombination keyFromStoredCode(int code);
+
+// A caption without its accelerator marks ("O&CR" gives "OCR", "&&" gives "&").
+QString plainCaption(const QString& caption);
+
+// The picture at an index of the picture list (SVG, drawn crisply at any size).
+QIcon picture(int index);
+QString picturePath(int index);
+
+// One command item: caption, hint, enabled flag and click, shared by all its links.
+class RibbonItem : public QObject {
+    Q_OBJECT
+public:
+    RibbonItem(const ItemSpec& spec, QObject* parent = nullptr);
+
+    const ItemSpec& spec() const { return spec_; }
+    QString name() const { return QString::fromLatin1(spec_.name); }
+    QString caption() const { return caption_; }
+    QString plainCaption() const;
+    QString description() const;
+    QKeyCombination shortcut() const { return shortcut_; }
+    QIcon icon() const;
+
+    QString hint() const { return hint_; }
+    void setHint(const QString& hint);
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+
+    // As a mouse click: runs the item's command when it is enabled.
+    void click();
+
+signals:
+    void clicked();
+    void changed();
+
+private:
+    const ItemSpec& spec_;
+    QString caption_;
+    QString hint_;
+    QKeyCombination shortcut_;
+    bool enabled_ = true;
+};
+
+} // namespace qm::ribbon

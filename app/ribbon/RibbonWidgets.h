@@ -1,0 +1,149 @@
+#pragma once
+
+#include "app/ribbon/RibbonItem.h"
+#include "app/ribbon/RibbonTable.h"
+
+#include <QTabBar>
+#include <QToolButton>
+#include <QWidget>
+
+#include <vector>
+
+class QHBoxLayout;
+class QMenu;
+
+namespace qm::ribbon {
+
+class Ribbon;
+
+// How a link draws its item.
+enum class ButtonForm {
+    Large,         // 32 px picture over a caption of up to two lines
+    SmallWithText, // 16 px picture beside the caption
+    SmallIcon,     // 16 px picture alone (quick access toolbar)
+};
+
+// One link of an item: follows the item's enabled flag and hint, clicks it.
+class RibbonButton : public QToolButton {
+    Q_OBJECT
+public:
+    RibbonButton(Ribbon* ribbon, RibbonItem* item, ButtonForm form, bool onQuickAccess,
+                 QWidget* parent = nullptr);
+
+    RibbonItem* item() const { return item_; }
+    ButtonForm form() const { return form_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void nextCheckState() override {}
+
+private:
+    void itemChanged();
+    QStringList captionLines() const;
+
+    Ribbon* ribbon_;
+    RibbonItem* item_;
+    ButtonForm form_;
+    bool onQuickAccess_;
+    QMenu* menu_ = nullptr;
+};
+
+// Fills a menu with sub-menu items, each following its item.
+void fillItemMenu(QMenu* menu, Ribbon* ribbon, const ItemSpec& subMenu);
+
+// A group: one bar's links in sections, with the caption underneath.
+class BarWidget : public QWidget {
+    Q_OBJECT
+public:
+    BarWidget(Ribbon* ribbon, const BarSpec& bar, QWidget* parent = nullptr);
+
+    const BarSpec& bar() const { return bar_; }
+    void setCaption(const QString& caption);
+    QString caption() const { return caption_; }
+    const std::vector<RibbonButton*>& buttons() const { return buttons_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const BarSpec& bar_;
+    QString caption_;
+    std::vector<RibbonButton*> buttons_;
+    std::vector<int> separatorsX_; // filled on layout, in widget coordinates
+    std::vector<QWidget*> sectionStarts_;
+};
+
+// The quick access toolbar: small picture buttons in a row.
+class QuickAccessBar : public QWidget {
+    Q_OBJECT
+public:
+    QuickAccessBar(Ribbon* ribbon, QWidget* parent = nullptr);
+    void setItems(const std::vector<RibbonItem*>& items);
+    const std::vector<RibbonButton*>& buttons() const { return buttons_; }
+
+private:
+    Ribbon* ribbon_;
+    QHBoxLayout* layout_;
+    std::vector<RibbonButton*> buttons_;
+};
+
+// The tab row; contextual tabs are tinted in their context's colour.
+class RibbonTabBar : public QTabBar {
+    Q_OBJECT
+public:
+    RibbonTabBar(const RibbonSpec& spec, QWidget* parent = nullptr);
+    // The context caption shown above the tab, when the tab is the first of its context.
+    int tabContext(int tab) const;
+
+signals:
+    void tabDoubleClicked(int tab);
+
+protected:
+    QSize tabSizeHint(int index) const override;
+    QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+    void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    const RibbonSpec& spec_;
+};
+
+// The row above the tabs (quick access toolbar, context headers) and the tabs.
+class HeaderRow : public QWidget {
+    Q_OBJECT
+public:
+    HeaderRow(const RibbonSpec& spec, QWidget* parent = nullptr);
+    RibbonTabBar* tabBar() const { return tabs_; }
+    void setQuickAccess(QWidget* bar); // null takes it away
+    static int titleHeight();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void place();
+    const RibbonSpec& spec_;
+    RibbonTabBar* tabs_;
+    QWidget* qat_ = nullptr;
+};
+
+// Colours of the ribbon, in one place.
+namespace colours {
+QColor background();
+QColor panel();
+QColor border();
+QColor hover();
+QColor hoverBorder();
+QColor pressed();
+QColor pressedBorder();
+QColor text();
+QColor mutedText();
+QColor separator();
+QColor accent();
+} // namespace colours
+
+} // namespace qm::ribbon

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+
+class QKeyEvent;
+class QWidget;
+
+namespace qm::ribbon {
+
+class Ribbon;
+
+// Sees every key press of the application before the focused widget does.
+// For the ribbon's window it runs key tips (Alt, F10, Alt+letter) and clicks the
+// enabled item whose shortcut matches, consuming the key so the pane never gets
+// it (the shortcut override too, so no widget claims it first).
+class ShortcutDispatcher : public QObject {
+    Q_OBJECT
+public:
+    ShortcutDispatcher(Ribbon* ribbon, QWidget* scope);
+    ~ShortcutDispatcher() override;
+
+    // The key combination a key press stands for; empty for modifiers alone.
+    static QKeyCombination combinationOf(const QKeyEvent* event);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool inScope(QObject* watched) const;
+
+    Ribbon* ribbon_;
+    QWidget* scope_;
+    bool altAlone_ = false; // Alt is down and no other key came since
+};
+
+} // namespace qm::ribbon
