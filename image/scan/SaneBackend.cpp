@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <mutex>
 
@@ -24,6 +25,11 @@ public:
 
 private:
     SaneSession() {
+        // Backends talk through pipes and sockets; a cancelled scan closes one
+        // end, which must not end the program.
+        struct sigaction current {};
+        if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            std::signal(SIGPIPE, SIG_IGN);
         SANE_Int version = 0;
         ok_ = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
     }
