@@ -21,7 +21,6 @@ namespace {
 // Items whose command is not wired yet start disabled.
 constexpr const char* kPendingCommands[] = {
     "dxBarButtonOpen",
-    "dxBarLargeButtonScan",
     "dxBarButtonOCR",
     "dxBarLargeButtonFitImage",
     "dxBarButtonFitWidth",

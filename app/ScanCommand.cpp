@@ -1,3 +1,24 @@
 #include "app/MainWindow.h"
 
-void TMainForm::dxBarLargeButtonScanClick() {}
+#include "image/scan/ScanAcquirer.h"
+#include "image/view/PictureView.h"
+
+#include <optional>
+#include <utility>
+
+// Scan: one page from a scanner or camera replaces the picture. Unlike a file
+// load it keeps the selection (trimmed by the view), the zoom and the pixel
+// kind the page arrived in, and leaves FFileName alone.
+void TMainForm::dxBarLargeButtonScanClick() {
+    qm::scan::ScanAcquirer& acquirer = qm::scan::applicationAcquirer();
+    if (!acquirer.selectDevice(this))
+        return;
+    std::optional<qm::Picture> picture = acquirer.acquire(this);
+    if (!picture)
+        return;
+    ImageEnVect->setPicture(std::move(*picture));
+    ImageEnVect->history().clearUndo();
+    ImageEnVect->history().clearRedo();
+    UpdateUndoRedoButtons();
+    WriteStatusLine();
+}
