@@ -24,6 +24,7 @@ constexpr ReaderEntry kReaders[] = {
     {FormatId::J2k, &readJ2k, nullptr},
     {FormatId::Psd, &readPsd, nullptr},
     {FormatId::CameraRaw, &readCameraRaw, nullptr},
+    {FormatId::Dicom, &readDicom, &countDicomFrames},
     {FormatId::Dcx, &readDcx, &countDcxPages},
 };
 } // namespace

@@ -24,5 +24,7 @@ ReadResult readJp2(const ReadSource& source, int page);
 ReadResult readJ2k(const ReadSource& source, int page);
 ReadResult readPsd(const ReadSource& source, int page);
 ReadResult readCameraRaw(const ReadSource& source, int page);
+ReadResult readDicom(const ReadSource& source, int page);
+int countDicomFrames(const ReadSource& source);
 
 } // namespace qm

@@ -1,0 +1,275 @@
+// DICOM pictures through GDCM: every transfer syntax GDCM decodes, frames as
+// pages, monochrome pictures shown through the file's own window.
+#include "image/formats/IsolatedRead.h"
+#include "image/formats/Readers.h"
+
+#include <gdcmAttribute.h>
+#include <gdcmImage.h>
+#include <gdcmImageApplyLookupTable.h>
+#include <gdcmImageReader.h>
+#include <gdcmTrace.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <istream>
+#include <streambuf>
+#include <vector>
+
+namespace qm {
+
+namespace {
+
+// An input stream over the file's bytes, without copying them.
+class MemoryBuffer : public std::streambuf {
+public:
+    explicit MemoryBuffer(std::span<const std::uint8_t> bytes) {
+        char* begin = reinterpret_cast<char*>(const_cast<std::uint8_t*>(bytes.data()));
+        setg(begin, begin, begin + bytes.size());
+    }
+
+protected:
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override {
+        char* target = dir == std::ios_base::beg   ? eback() + off
+                       : dir == std::ios_base::cur ? gptr() + off
+                                                   : egptr() + off;
+        if (target < eback() || target > egptr())
+            return pos_type(off_type(-1));
+        setg(eback(), target, egptr());
+        return pos_type(target - eback());
+    }
+    pos_type seekpos(pos_type pos, std::ios_base::openmode mode) override {
+        return seekoff(off_type(pos), std::ios_base::beg, mode);
+    }
+};
+
+struct Window {
+    bool present = false;
+    double centre = 0, width = 0;
+};
+
+Window fileWindow(const gdcm::DataSet& ds) {
+    Window w;
+    const gdcm::Tag centreTag(0x0028, 0x1050), widthTag(0x0028, 0x1051);
+    if (!ds.FindDataElement(centreTag) || !ds.FindDataElement(widthTag))
+        return w;
+    gdcm::Attribute<0x0028, 0x1050> centre;
+    gdcm::Attribute<0x0028, 0x1051> width;
+    centre.SetFromDataElement(ds.GetDataElement(centreTag));
+    width.SetFromDataElement(ds.GetDataElement(widthTag));
+    if (centre.GetNumberOfValues() == 0 || width.GetNumberOfValues() == 0 || width.GetValue(0) < 1)
+        return w;
+    w.present = true;
+    w.centre = centre.GetValue(0);
+    w.width = width.GetValue(0);
+    return w;
+}
+
+double sampleAt(const std::uint8_t* p, const gdcm::PixelFormat& pf) {
+    switch (pf.GetScalarType()) {
+    case gdcm::PixelFormat::UINT8:
+        return *p;
+    case gdcm::PixelFormat::INT8:
+        return std::int8_t(*p);
+    case gdcm::PixelFormat::UINT16: {
+        std::uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    case gdcm::PixelFormat::INT16: {
+        std::int16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+    }
+    case gdcm::PixelFormat::UINT32: {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    case gdcm::PixelFormat::INT32: {
+        std::int32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    default:
+        return 0;
+    }
+}
+
+// GDCM writes its warnings to the standard error stream; a picture reader keeps quiet.
+void silenceLibrary() {
+    static const bool silenced = [] {
+        gdcm::Trace::SetDebug(false);
+        gdcm::Trace::SetWarning(false);
+        gdcm::Trace::SetError(false);
+        return true;
+    }();
+    (void)silenced;
+}
+
+bool readImage(gdcm::ImageReader& reader) {
+    silenceLibrary();
+    try {
+        return reader.Read();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+namespace {
+
+int countDicomFramesHere(const ReadSource& source) {
+    MemoryBuffer buffer(source.bytes);
+    std::istream stream(&buffer);
+    gdcm::ImageReader reader;
+    reader.SetStream(stream);
+    if (!readImage(reader))
+        return 0;
+    const unsigned* dims = reader.GetImage().GetDimensions();
+    return reader.GetImage().GetNumberOfDimensions() == 3 ? int(std::max(1u, dims[2])) : 1;
+}
+
+ReadResult readDicomHere(const ReadSource& source, int page) {
+    ReadResult result;
+    result.aborted = true;
+    MemoryBuffer buffer(source.bytes);
+    std::istream stream(&buffer);
+    gdcm::ImageReader reader;
+    reader.SetStream(stream);
+    if (!readImage(reader))
+        return result;
+    // GDCM's filters keep counted references to their input, so they work on
+    // the reader's own image and each other's output, never on a local copy.
+    gdcm::ImageApplyLookupTable lut;
+    const gdcm::Image* current = &reader.GetImage();
+    const unsigned* dims = current->GetDimensions();
+    const int width = int(dims[0]), height = int(dims[1]);
+    const int frames = current->GetNumberOfDimensions() == 3 ? int(std::max(1u, dims[2])) : 1;
+    result.pageCount = frames;
+    if (page < 0 || page >= frames ||
+        !pictureSizeAllowed(source, width, std::int64_t(height) * frames, PixelKind::Rgb24))
+        return result;
+
+    if (current->GetPhotometricInterpretation() == gdcm::PhotometricInterpretation::PALETTE_COLOR) {
+        lut.SetInput(*current);
+        if (!lut.Apply())
+            return result;
+        current = &lut.GetOutput();
+    }
+    const gdcm::Image& image = *current;
+    const gdcm::PhotometricInterpretation pi = image.GetPhotometricInterpretation();
+    const gdcm::PixelFormat pf = image.GetPixelFormat();
+    // GDCM asserts on sample sizes that are not whole bytes; refuse them first.
+    if (pf.GetBitsAllocated() == 0 || pf.GetBitsAllocated() % 8 != 0 || pf.GetBitsAllocated() > 32)
+        return result;
+    const int samples = pf.GetSamplesPerPixel();
+    const int bytesPerSample = pf.GetPixelSize() / std::max(1, samples);
+    if ((samples != 1 && samples != 3) || bytesPerSample < 1 || bytesPerSample > 4 ||
+        pf.GetScalarType() == gdcm::PixelFormat::FLOAT32 ||
+        pf.GetScalarType() == gdcm::PixelFormat::FLOAT64)
+        return result;
+    std::vector<std::uint8_t> pixels(image.GetBufferLength());
+    const std::size_t frameBytes = std::size_t(width) * height * samples * bytesPerSample;
+    if (pixels.size() < frameBytes * frames ||
+        !image.GetBuffer(reinterpret_cast<char*>(pixels.data())))
+        return result;
+    const std::uint8_t* frame = pixels.data() + frameBytes * std::size_t(page);
+
+    if (samples == 3) {
+        // Colour: interleaved or planar, RGB or full-range YCbCr, 8 bits a sample.
+        const bool planar = image.GetPlanarConfiguration() == 1;
+        const bool ybr = pi == gdcm::PhotometricInterpretation::YBR_FULL ||
+                         pi == gdcm::PhotometricInterpretation::YBR_FULL_422;
+        Picture picture(width, height, PixelKind::Rgb24);
+        const std::size_t plane = std::size_t(width) * height;
+        for (int y = 0; y < height; ++y) {
+            std::uint8_t* out = picture.mutableRow(y);
+            for (int x = 0; x < width; ++x) {
+                const std::size_t i = std::size_t(y) * width + x;
+                double v[3];
+                for (int c = 0; c < 3; ++c) {
+                    const std::size_t at = planar ? (c * plane + i) : (i * 3 + c);
+                    const double s = sampleAt(frame + at * bytesPerSample, pf);
+                    v[c] = bytesPerSample == 1
+                               ? s
+                               : s / (std::ldexp(1.0, pf.GetBitsStored()) - 1) * 255.0;
+                }
+                if (ybr) {
+                    const double Y = v[0], cb = v[1] - 128, cr = v[2] - 128;
+                    v[0] = Y + 1.402 * cr;
+                    v[1] = Y - 0.344136 * cb - 0.714136 * cr;
+                    v[2] = Y + 1.772 * cb;
+                }
+                for (int c = 0; c < 3; ++c)
+                    out[x * 3 + c] = std::uint8_t(std::clamp(std::lround(v[c]), 0L, 255L));
+            }
+        }
+        result.picture = std::move(picture);
+        result.aborted = false;
+        return result;
+    }
+
+    // Monochrome: modality values through the file's window; without one,
+    // 8-bit data stays as it is and deeper data is stretched over its range.
+    const double slope = image.GetSlope(), intercept = image.GetIntercept();
+    const Window window = fileWindow(reader.GetFile().GetDataSet());
+    const bool inverted = pi == gdcm::PhotometricInterpretation::MONOCHROME1;
+    const std::size_t count = std::size_t(width) * height;
+    std::vector<double> values(count);
+    for (std::size_t i = 0; i < count; ++i)
+        values[i] = sampleAt(frame + i * bytesPerSample, pf) * slope + intercept;
+
+    const bool plain8 = !window.present && bytesPerSample == 1 && slope == 1 && intercept == 0 &&
+                        pf.GetScalarType() == gdcm::PixelFormat::UINT8;
+    double low, high;
+    if (window.present) {
+        low = window.centre - 0.5 - (window.width - 1) / 2;
+        high = window.centre - 0.5 + (window.width - 1) / 2;
+    } else {
+        const auto [mn, mx] = std::minmax_element(values.begin(), values.end());
+        low = *mn;
+        high = *mx;
+    }
+    const bool deep = !window.present && !plain8;
+    Picture picture(width, height, deep ? PixelKind::Gray16 : PixelKind::Gray8);
+    const double range = std::max(high - low, 1e-9);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* out = picture.mutableRow(y);
+        for (int x = 0; x < width; ++x) {
+            const double v = values[std::size_t(y) * width + x];
+            double t = plain8 ? v / 255.0 : std::clamp((v - low) / range, 0.0, 1.0);
+            if (inverted)
+                t = 1.0 - t;
+            if (deep)
+                reinterpret_cast<std::uint16_t*>(out)[x] = std::uint16_t(std::lround(t * 65535.0));
+            else
+                out[x] = std::uint8_t(std::lround(t * 255.0));
+        }
+    }
+    result.picture = std::move(picture);
+    result.aborted = false;
+    return result;
+}
+
+} // namespace
+
+// GDCM has assertions left on, and some damaged files reach them: decode in a
+// child process so such a file ends as a quiet failed load.
+ReadResult readDicom(const ReadSource& source, int page) {
+    return readIsolated(&readDicomHere, source, page);
+}
+
+int countDicomFrames(const ReadSource& source) {
+    const ReadResult r = readIsolated(
+        [](const ReadSource& s, int) {
+            ReadResult count;
+            count.pageCount = countDicomFramesHere(s);
+            return count;
+        },
+        source, 0);
+    return r.pageCount;
+}
+
+} // namespace qm

@@ -1,0 +1,142 @@
+#include "image/formats/IsolatedRead.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace qm {
+
+namespace {
+
+struct Header {
+    std::int32_t ok, aborted, pageCount, width, height, kind, paletteSize, hasAlpha;
+    double dpiX, dpiY;
+};
+
+bool writeAll(int fd, const void* data, std::size_t size) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+// Reads exactly `size` bytes unless the deadline passes or the writer goes away.
+bool readAll(int fd, void* data, std::size_t size, int timeoutMs) {
+    auto* p = static_cast<std::uint8_t*>(data);
+    while (size > 0) {
+        pollfd pfd{fd, POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, timeoutMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        const ssize_t n = ::read(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+[[noreturn]] void childMain(int fd, ReadFn read, const ReadSource& source, int page) {
+    Header h{};
+    ReadResult r;
+    try {
+        r = read(source, page);
+        h.ok = 1;
+    } catch (...) {
+        h.ok = 0;
+    }
+    const Picture& p = r.picture;
+    h.aborted = r.aborted;
+    h.pageCount = r.pageCount;
+    h.width = p.isEmpty() ? 0 : p.width();
+    h.height = p.isEmpty() ? 0 : p.height();
+    h.kind = int(p.kind());
+    h.paletteSize = int(p.palette().size());
+    h.hasAlpha = p.hasAlpha();
+    h.dpiX = p.dpiX;
+    h.dpiY = p.dpiY;
+    bool sent = writeAll(fd, &h, sizeof h);
+    if (sent && h.width > 0) {
+        sent = writeAll(fd, p.palette().data(), p.palette().size() * sizeof(Rgb)) &&
+               writeAll(fd, p.bits(), std::size_t(p.stride()) * p.height());
+        for (int y = 0; sent && p.hasAlpha() && y < p.height(); ++y)
+            sent = writeAll(fd, p.alphaRow(y), std::size_t(p.width()));
+    }
+    ::_exit(sent ? 0 : 1);
+}
+
+} // namespace
+
+ReadResult readIsolated(ReadFn read, const ReadSource& source, int page, int timeoutSeconds) {
+    ReadResult failed;
+    failed.aborted = true;
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return read(source, page); // no pipe: decode here rather than not at all
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return read(source, page);
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        childMain(fds[1], read, source, page);
+    }
+    ::close(fds[1]);
+    const int timeoutMs = timeoutSeconds * 1000;
+    ReadResult result = failed;
+    Header h{};
+    bool ok = readAll(fds[0], &h, sizeof h, timeoutMs) && h.ok;
+    if (ok) {
+        result.aborted = h.aborted;
+        result.pageCount = h.pageCount;
+        const auto kind = PixelKind(h.kind);
+        if (h.width > 0 && h.height > 0 && h.kind > 0 && h.kind <= int(PixelKind::Rgbx32) &&
+            h.paletteSize >= 0 && h.paletteSize <= 65536 &&
+            Picture::fits(h.width, h.height, kind)) {
+            Picture p(h.width, h.height, kind);
+            std::vector<Rgb> palette(std::size_t(h.paletteSize));
+            ok = readAll(fds[0], palette.data(), palette.size() * sizeof(Rgb), timeoutMs) &&
+                 readAll(fds[0], p.mutableBits(), std::size_t(p.stride()) * p.height(), timeoutMs);
+            if (ok && !palette.empty())
+                p.setPalette(std::move(palette));
+            if (ok && h.hasAlpha) {
+                p.addAlpha();
+                for (int y = 0; ok && y < p.height(); ++y)
+                    ok = readAll(fds[0], p.mutableAlphaRow(y), std::size_t(p.width()), timeoutMs);
+            }
+            p.dpiX = h.dpiX;
+            p.dpiY = h.dpiY;
+            if (ok)
+                result.picture = std::move(p);
+        }
+    }
+    ::close(fds[0]);
+    if (!ok)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!ok || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return failed;
+    return result;
+}
+
+} // namespace qm
