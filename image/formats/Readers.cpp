@@ -37,7 +37,7 @@ const ReaderEntry* readerFor(FormatId format) {
     return it == std::end(kReaders) ? nullptr : &*it;
 }
 
-ReadFn videoReader() { return nullptr; }
-CountFn videoFrameCounter() { return nullptr; }
+ReadFn videoReader() { return &readVideoFrame; }
+CountFn videoFrameCounter() { return &countVideoFrames; }
 
 } // namespace qm

@@ -26,5 +26,7 @@ ReadResult readPsd(const ReadSource& source, int page);
 ReadResult readCameraRaw(const ReadSource& source, int page);
 ReadResult readDicom(const ReadSource& source, int page);
 int countDicomFrames(const ReadSource& source);
+ReadResult readVideoFrame(const ReadSource& source, int page);
+int countVideoFrames(const ReadSource& source);
 
 } // namespace qm
