@@ -65,13 +65,4 @@ void redoPicture(PictureDocument& doc) {
     h.removeNewestRedo();
 }
 
-UndoRedoButtonState undoRedoButtonState(const PictureHistory& h) {
-    UndoRedoButtonState s;
-    s.undoEnabled = h.undoCount() > 0;
-    s.undoHint = "Undo " + (s.undoEnabled ? *h.undoCaption(0) : std::string());
-    s.redoEnabled = h.redoCount() > 0;
-    s.redoHint = "Redo " + (s.redoEnabled ? *h.redoCaption(0) : std::string());
-    return s;
-}
-
 } // namespace qm

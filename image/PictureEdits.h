@@ -44,15 +44,4 @@ void undoPicture(PictureDocument& doc);
 // Redo mirrors undo.
 void redoPicture(PictureDocument& doc);
 
-// The state of the Undo and Redo buttons for a history: enabled when the list
-// holds an entry, hint "Undo " / "Redo " followed by the newest caption.
-struct UndoRedoButtonState {
-    bool undoEnabled = false;
-    std::string undoHint;
-    bool redoEnabled = false;
-    std::string redoHint;
-    friend bool operator==(const UndoRedoButtonState&, const UndoRedoButtonState&) = default;
-};
-UndoRedoButtonState undoRedoButtonState(const PictureHistory& history);
-
 } // namespace qm

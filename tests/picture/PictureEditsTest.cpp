@@ -1,5 +1,6 @@
 #include "image/PictureEdits.h"
 #include "PictureFixtures.h"
+#include "image/HistoryButtons.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,15 @@ using namespace qm;
 using namespace qm::testing;
 
 namespace {
+
+// Both buttons as UpdateUndoRedoButtons leaves them.
+struct UndoRedoButtonState {
+    bool undoEnabled = false;
+    std::string undoHint;
+    bool redoEnabled = false;
+    std::string redoHint;
+    friend bool operator==(const UndoRedoButtonState&, const UndoRedoButtonState&) = default;
+};
 
 class FakeDocument : public PictureDocument {
 public:
@@ -33,7 +43,10 @@ public:
         selection_ = r;
         hasSelection_ = true;
     }
-    UndoRedoButtonState buttons() const { return undoRedoButtonState(history_); }
+    UndoRedoButtonState buttons() const {
+        const HistoryButtonState u = undoButtonState(history_), r = redoButtonState(history_);
+        return {u.enabled, u.hint, r.enabled, r.hint};
+    }
 
 private:
     Picture picture_;
