@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qm {
@@ -61,6 +62,7 @@ void PictureView::setPicture(Picture picture) {
 
 void PictureView::pictureChanged() {
     renderer_.setPicture(&picture_);
+    clearTiles();
     trimSelection();
     refreshLayout();
     viewport()->update();
@@ -431,14 +433,18 @@ void PictureView::paintEvent(QPaintEvent* event) {
             painter.fillRect(r, Qt::white);
         if (draw.isEmpty())
             continue;
-        if (frame_.width() < draw.width() || frame_.height() < draw.height())
-            frame_ = QImage(std::max(frame_.width(), draw.width()),
-                            std::max(frame_.height(), draw.height()), QImage::Format_RGB32);
-        renderer_.render(zoom_, draw.x() - pic.x(), draw.y() - pic.y(), draw.width(), draw.height(),
-                         reinterpret_cast<std::uint32_t*>(frame_.bits()),
-                         frame_.bytesPerLine() / 4);
-        painter.drawImage(draw.topLeft(), frame_, QRect(0, 0, draw.width(), draw.height()));
+        const QRect content = draw.translated(-pic.topLeft());
+        for (int ty = content.top() / kTileSize; ty <= content.bottom() / kTileSize; ++ty) {
+            for (int tx = content.left() / kTileSize; tx <= content.right() / kTileSize; ++tx) {
+                const QImage& tile = tileAt(tx, ty);
+                const QRect tileRect(tx * kTileSize, ty * kTileSize, tile.width(), tile.height());
+                const QRect part = content & tileRect;
+                painter.drawImage(part.topLeft() + pic.topLeft(), tile,
+                                  part.translated(-tileRect.topLeft()));
+            }
+        }
     }
+    trimTiles();
     if (!hasSelection_)
         return;
     const QRect s = selectionRectInViewport();
@@ -462,6 +468,47 @@ void PictureView::paintEvent(QPaintEvent* event) {
                     painter.drawRect(xs[i] - kHandleHalf, ys[j] - kHandleHalf, 2 * kHandleHalf,
                                      2 * kHandleHalf);
     }
+}
+
+const QImage& PictureView::tileAt(int tx, int ty) {
+    if (tileZoom_ != zoom_) {
+        clearTiles();
+        tileZoom_ = zoom_;
+    }
+    Tile& t = tiles_[(quint64(quint32(tx)) << 32) | quint32(ty)];
+    t.used = ++tileClock_;
+    if (t.image.isNull()) {
+        const int x = tx * kTileSize, y = ty * kTileSize;
+        const int w = std::min(kTileSize, layout_.contentWidth - x);
+        const int h = std::min(kTileSize, layout_.contentHeight - y);
+        t.image = QImage(std::max(1, w), std::max(1, h), QImage::Format_RGB32);
+        renderer_.render(zoom_, x, y, t.image.width(), t.image.height(),
+                         reinterpret_cast<std::uint32_t*>(t.image.bits()),
+                         t.image.bytesPerLine() / 4);
+    }
+    return t.image;
+}
+
+void PictureView::clearTiles() {
+    tiles_.clear();
+}
+
+void PictureView::trimTiles() {
+    // Room for twice the tiles a full view shows, so scrolling back finds them.
+    const QSize vp = viewport()->size();
+    const std::size_t visible =
+        std::size_t((vp.width() / kTileSize + 2) * (vp.height() / kTileSize + 2));
+    const std::size_t budget = std::max<std::size_t>(64, 2 * visible);
+    if (tiles_.size() <= budget)
+        return;
+    std::vector<quint64> ages;
+    ages.reserve(tiles_.size());
+    for (const auto& [key, tile] : tiles_)
+        ages.push_back(tile.used);
+    std::nth_element(ages.begin(), ages.begin() + std::ptrdiff_t(tiles_.size() - budget),
+                     ages.end());
+    const quint64 cut = ages[tiles_.size() - budget];
+    std::erase_if(tiles_, [cut](const auto& kv) { return kv.second.used < cut; });
 }
 
 void PictureView::resizeEvent(QResizeEvent* event) {

@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QTimer>
 
+#include <unordered_map>
+
 namespace qm {
 
 // The picture view: shows the picture at a zoom, centred where it is smaller
@@ -107,7 +109,18 @@ private:
     bool fitOnShow_ = false;
     bool selectable_ = true;
     PictureRenderer renderer_;
-    QImage frame_;
+    // Rendered tiles of the zoomed picture, so repaints and scrolling back blit.
+    struct Tile {
+        QImage image;
+        quint64 used = 0;
+    };
+    static constexpr int kTileSize = 256;
+    const QImage& tileAt(int tx, int ty);
+    void clearTiles();
+    void trimTiles();
+    std::unordered_map<quint64, Tile> tiles_;
+    quint64 tileClock_ = 0;
+    double tileZoom_ = -1;
 
     Drag drag_ = Drag::None;
     int dragEdges_ = None;
