@@ -106,11 +106,11 @@ public:
             palettePos += 4 * n;
         }
         readPalette(palettePos, pixelOffset);
-        if (pixelOffset == 0 || pixelOffset < palettePos) {
-            if (pixelOffset != 0)
-                doubtful_ = true;
-            pixelOffset = palettePos + palette_.size() * entrySize();
-        }
+        // No offset (a bare DIB), or one pointing into the palette as some
+        // writers leave it: the pixels follow the palette.
+        const std::size_t paletteEnd = palettePos + palette_.size() * entrySize();
+        if (pixelOffset < paletteEnd)
+            pixelOffset = paletteEnd;
         if (pixelOffset >= size_)
             return result;
 

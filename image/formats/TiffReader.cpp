@@ -83,7 +83,12 @@ int mapProc(thandle_t h, void** base, toff_t* size) {
 void unmapProc(thandle_t, void*, toff_t) {}
 
 // libtiff's messages are of no use to the user; bad content shows as aborted.
+// Errors are counted: some decoders (fax) report a bad line and carry on.
 int silentHandler(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
+int countingHandler(TIFF*, void* count, const char*, const char*, va_list) {
+    ++*static_cast<int*>(count);
     return 1;
 }
 
@@ -94,7 +99,7 @@ class TiffFile {
 public:
     explicit TiffFile(std::span<const std::uint8_t> bytes) : mem_{bytes.data(), bytes.size()} {
         TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
-        TIFFOpenOptionsSetErrorHandlerExtR(opts, &silentHandler, nullptr);
+        TIFFOpenOptionsSetErrorHandlerExtR(opts, &countingHandler, &errors_);
         TIFFOpenOptionsSetWarningHandlerExtR(opts, &silentHandler, nullptr);
         TIFFOpenOptionsSetMaxSingleMemAlloc(opts, kMaxLibtiffAlloc);
         tif_ = TIFFClientOpenExt("memory", "r", &mem_, readProc, writeProc, seekProc, closeProc,
@@ -109,8 +114,11 @@ public:
     TiffFile& operator=(const TiffFile&) = delete;
 
     TIFF* get() const { return tif_; }
+    // Errors libtiff reported so far.
+    int errors() const { return errors_; }
 
 private:
+    int errors_ = 0;
     MemoryFile mem_;
     TIFF* tif_ = nullptr;
 };
@@ -162,7 +170,11 @@ void readResolution(TIFF* tif, Picture& picture) {
 // interleaved and packed (rowBytes each). Returns false when decoding stopped
 // early. Separate planes are interleaved here (byte-sized samples only).
 template <typename Sink>
-bool forEachRow(TIFF* tif, const Layout& l, std::size_t rowBytes, Sink&& sink) {
+bool forEachRow(TIFF* tif, const TiffFile& file, const Layout& l, std::size_t rowBytes,
+                Sink&& sink) {
+    // A read that reported an error is not trusted, even when libtiff went on.
+    const int errorsBefore = file.errors();
+    auto clean = [&] { return file.errors() == errorsBefore; };
     const bool separate = l.planar == PLANARCONFIG_SEPARATE && l.spp > 1;
     const int planes = separate ? l.spp : 1;
     const std::size_t sampleBytes = l.bps / 8;
@@ -182,6 +194,17 @@ bool forEachRow(TIFF* tif, const Layout& l, std::size_t rowBytes, Sink&& sink) {
             }
         }
     };
+
+    if (!TIFFIsTiled(tif) && !separate) {
+        // Row by row, so a damaged strip still gives the rows before the damage.
+        std::vector<std::uint8_t> line(rowBytes);
+        for (std::uint32_t y = 0; y < l.height; ++y) {
+            if (TIFFReadScanline(tif, line.data(), y, 0) < 0 || !clean())
+                return false;
+            sink(y, line.data());
+        }
+        return true;
+    }
 
     if (!TIFFIsTiled(tif)) {
         std::uint32_t rps = 0;
@@ -204,14 +227,8 @@ bool forEachRow(TIFF* tif, const Layout& l, std::size_t rowBytes, Sink&& sink) {
             for (int s = 0; s < planes; ++s) {
                 const tmsize_t got = TIFFReadEncodedStrip(
                     tif, strip + std::uint32_t(s) * stripsPerPlane, planeBufs[s].data(), want);
-                if (got < want) {
-                    // Whole rows of a short last strip are still good (single plane).
-                    if (!separate && got > 0)
-                        for (std::uint32_t r = 0; r < std::uint32_t(got / tmsize_t(planeRowBytes));
-                             ++r)
-                            sink(y0 + r, planeBufs[0].data() + r * planeRowBytes);
+                if (got < want || !clean())
                     return false;
-                }
             }
             for (std::uint32_t r = 0; r < rows; ++r) {
                 if (separate) {
@@ -249,7 +266,7 @@ bool forEachRow(TIFF* tif, const Layout& l, std::size_t rowBytes, Sink&& sink) {
                 const tmsize_t got =
                     TIFFReadEncodedTile(tif, TIFFComputeTile(tif, tx, ty, 0, std::uint16_t(s)),
                                         tileBufs[s].data(), tileBytes);
-                if (got < tileBytes)
+                if (got < tileBytes || !clean())
                     return false;
             }
             for (std::uint32_t r = 0; r < rows; ++r) {
@@ -444,7 +461,8 @@ template <typename T> T load(const std::uint8_t* p) {
 }
 
 // Decodes through libtiff's RGBA interface: any photometric libtiff knows.
-ReadResult readThroughRgba(TIFF* tif, const ReadSource& source, const Layout& l) {
+ReadResult readThroughRgba(TIFF* tif, const TiffFile& file, const ReadSource& source,
+                           const Layout& l) {
     ReadResult result;
     char message[1024] = {};
     if (!TIFFRGBAImageOK(tif, message)) {
@@ -455,6 +473,7 @@ ReadResult readThroughRgba(TIFF* tif, const ReadSource& source, const Layout& l)
         !Picture::fits(l.width, l.height, PixelKind::Rgbx32))
         refuseSize(l.width, l.height);
     std::vector<std::uint32_t> raster(std::size_t(l.width) * l.height);
+    const int errorsBefore = file.errors();
     const int ok =
         TIFFReadRGBAImageOriented(tif, l.width, l.height, raster.data(), ORIENTATION_TOPLEFT, 1);
     Picture picture(int(l.width), int(l.height), PixelKind::Rgb24);
@@ -484,11 +503,11 @@ ReadResult readThroughRgba(TIFF* tif, const ReadSource& source, const Layout& l)
     }
     readResolution(tif, picture);
     result.picture = std::move(picture);
-    result.aborted = !ok;
+    result.aborted = !ok || file.errors() != errorsBefore;
     return result;
 }
 
-ReadResult readDirectory(TIFF* tif, const ReadSource& source) {
+ReadResult readDirectory(TIFF* tif, const TiffFile& file, const ReadSource& source) {
     Layout l = readLayout(tif);
     ReadResult result;
     if (l.width == 0 || l.height == 0 || l.spp == 0 || l.bps == 0) {
@@ -499,11 +518,11 @@ ReadResult readDirectory(TIFF* tif, const ReadSource& source) {
         // libjpeg converts to RGB; the layout then reads as plain RGB.
         TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
     } else if (l.photometric == PHOTOMETRIC_YCBCR) {
-        return readThroughRgba(tif, source, l);
+        return readThroughRgba(tif, file, source, l);
     }
     const Plan plan = choosePlan(l);
     if (plan.target == Target::Fallback)
-        return readThroughRgba(tif, source, l);
+        return readThroughRgba(tif, file, source, l);
     if (!pictureSizeAllowed(source, l.width, l.height, plan.kind))
         refuseSize(l.width, l.height);
 
@@ -683,7 +702,7 @@ ReadResult readDirectory(TIFF* tif, const ReadSource& source) {
         }
     };
 
-    const bool complete = forEachRow(tif, l, rowBytes, sink);
+    const bool complete = forEachRow(tif, file, l, rowBytes, sink);
     if (plan.target == Target::GrayFloat)
         normaliseFloat(tif, picture, plan.invert);
     readResolution(tif, picture);
@@ -705,7 +724,7 @@ ReadResult readTiff(const ReadSource& source, int page) {
     if (page < 0 || (page > 0 && !TIFFSetDirectory(tif, tdir_t(page))))
         return result;
     const int pages = result.pageCount;
-    result = readDirectory(tif, source);
+    result = readDirectory(tif, file, source);
     result.pageCount = pages;
     return result;
 }
