@@ -20,7 +20,6 @@ namespace {
 
 // Items whose command is not wired yet start disabled.
 constexpr const char* kPendingCommands[] = {
-    "dxBarButtonOpen",
     "dxBarButtonOCR",
     "dxBarLargeButtonFitImage",
     "dxBarButtonFitWidth",
@@ -33,11 +32,6 @@ constexpr const char* kPendingCommands[] = {
     "dxBarLargeButtonClearimageselection",
     "dxBarLargeButtonUndo",
     "dxBarLargeButtonRedo",
-    "dxBarLargeButtonClearTextWindow",
-    "dxBarLargeButtonRemoveLineBreaks",
-    "dxBarLargeButtonCopyallTextstoClipboard",
-    "dxBarLargeButtonSaveText",
-    "dxBarLargeButtonExportText",
 };
 
 struct Binding {

@@ -1,11 +1,39 @@
 #include "app/MainWindow.h"
 
-void TMainForm::dxBarLargeButtonClearTextWindowClick() {}
+#include "text/ExportText.h"
+#include "text/LocalFileSystem.h"
+#include "text/PaneCommands.h"
+#include "text/SaveText.h"
+#include "text/export/PlatformServer.h"
+#include "text/widgets/PlainTextPane.h"
+#include "text/widgets/SaveDialogs.h"
 
-void TMainForm::dxBarLargeButtonRemoveLineBreaksClick() {}
+#include <QPlainTextEdit>
 
-void TMainForm::dxBarLargeButtonCopyallTextstoClipboardClick() {}
+void TMainForm::dxBarLargeButtonClearTextWindowClick() {
+    qm::text::PlainTextPane pane(*MemoDoc);
+    qm::text::clearTextWindow(pane);
+}
 
-void TMainForm::dxBarLargeButtonSaveTextClick() {}
+void TMainForm::dxBarLargeButtonRemoveLineBreaksClick() {
+    qm::text::PlainTextPane pane(*MemoDoc);
+    qm::text::removeLineBreaks(pane);
+}
 
-void TMainForm::dxBarLargeButtonExportTextClick() {}
+void TMainForm::dxBarLargeButtonCopyallTextstoClipboardClick() {
+    qm::text::PlainTextPane pane(*MemoDoc);
+    qm::text::copyAllTexts(pane);
+}
+
+void TMainForm::dxBarLargeButtonSaveTextClick() {
+    const qm::text::PlainTextPane pane(*MemoDoc);
+    qm::text::FileDialogSave dialog(*SaveDialog);
+    qm::text::MessageBoxOverwritePrompt prompt(this);
+    qm::text::LocalFileSystem files;
+    qm::text::saveText(pane.text(), dialog, prompt, files);
+}
+
+void TMainForm::dxBarLargeButtonExportTextClick() {
+    const qm::text::PlainTextPane pane(*MemoDoc);
+    qm::text::exportText(qm::text::platformAutomationServer(), pane);
+}
