@@ -1,9 +1,74 @@
 #include "app/MainWindow.h"
 
-void TMainForm::LoadImageFile(const QString&) {}
+#include "app/ribbon/RibbonItem.h"
+#include "image/HistoryButtons.h"
+#include "image/Intake.h"
+#include "image/StatusLine.h"
+#include "image/view/OpenPictureDialog.h"
+#include "image/view/PictureView.h"
+#include "text/Encoding.h"
 
-void TMainForm::UpdateUndoRedoButtons() {}
+#include <QFile>
+#include <QLabel>
 
-void TMainForm::WriteStatusLine() {}
+#include <utility>
 
-void TMainForm::dxBarButtonOpenClick() {}
+namespace {
+
+// The load routine's view of the window: its picture view, buttons and status line.
+class WindowIntake final : public qm::IntakeTarget {
+public:
+    explicit WindowIntake(TMainForm& form) : form_(form) {}
+    void removeSelection() override { form_.ImageEnVect->removeSelection(); }
+    const qm::Picture& picture() const override { return form_.ImageEnVect->picture(); }
+    void setPicture(qm::Picture picture) override {
+        form_.ImageEnVect->setPicture(std::move(picture));
+    }
+    qm::PictureHistory& history() override { return form_.ImageEnVect->history(); }
+    int pageIndex() const override { return form_.ImageEnVect->pageIndex(); }
+    void fitWhole() override { form_.ImageEnVect->fitWhole(); }
+    void updateUndoRedoButtons() override { form_.UpdateUndoRedoButtons(); }
+    void setStatusLine(const std::string& text) override {
+        form_.dxStatusBarPanel->setText(QString::fromStdString(text));
+    }
+
+private:
+    TMainForm& form_;
+};
+
+} // namespace
+
+void TMainForm::LoadImageFile(const QString& fileName) {
+    WindowIntake target(*this);
+    qm::loadImageFileInto(target, QFile::encodeName(fileName).toStdString());
+}
+
+void TMainForm::UpdateUndoRedoButtons() {
+    const qm::PictureHistory& history = ImageEnVect->history();
+    auto apply = [this](const char* name, const qm::HistoryButtonState& state) {
+        qm::ribbon::RibbonItem& button = item(name);
+        button.setHint(QString::fromStdString(state.hint));
+        button.setEnabled(state.enabled);
+    };
+    apply("dxBarLargeButtonUndo", qm::undoButtonState(history));
+    apply("dxBarLargeButtonRedo", qm::redoButtonState(history));
+}
+
+void TMainForm::WriteStatusLine() {
+    const qm::Picture& p = ImageEnVect->picture();
+    dxStatusBarPanel->setText(QString::fromStdString(qm::statusLineText(p.width(), p.height())));
+}
+
+void TMainForm::dxBarButtonOpenClick() {
+    const auto choice = qm::pictureOpenPrompt().ask(this);
+    if (!choice)
+        return; // cancelled: the page index stays as it was
+    ImageEnVect->setPageIndex(choice->pageIndex);
+    // The name goes through the system's 8-bit text, as every file name does.
+    const qm::text::TextCodec8& codec = qm::text::systemCodec();
+    const QString name = codec.decode(codec.encode(choice->fileName));
+    if (name.isEmpty())
+        return;
+    FFileName = name;
+    LoadImageFile(FFileName);
+}
