@@ -25,6 +25,7 @@ constexpr ReaderEntry kReaders[] = {
     {FormatId::Psd, &readPsd, nullptr},
     {FormatId::CameraRaw, &readCameraRaw, nullptr},
     {FormatId::Dicom, &readDicom, &countDicomFrames},
+    {FormatId::HdPhoto, &readHdPhoto, nullptr},
     {FormatId::Dcx, &readDcx, &countDcxPages},
 };
 } // namespace

@@ -27,6 +27,7 @@ ReadResult readCameraRaw(const ReadSource& source, int page);
 ReadResult readDicom(const ReadSource& source, int page);
 int countDicomFrames(const ReadSource& source);
 ReadResult readVideoFrame(const ReadSource& source, int page);
+ReadResult readHdPhoto(const ReadSource& source, int page);
 int countVideoFrames(const ReadSource& source);
 
 } // namespace qm
