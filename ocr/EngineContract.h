@@ -138,7 +138,7 @@ struct TIEVisionOCR : TIEVisionBase {
     virtual IevStatus IEV_CALL GetPageLayout(std::int32_t* mode) = 0;
     // Forgets the previous page: its picture and results.
     virtual IevStatus IEV_CALL PrepareStepA(std::int32_t reserved1, std::int32_t reserved2) = 0;
-    // Resolution in dots per inch to assume for the next pictures (0 = estimate).
+    // Resolution in dots per inch of the next pictures (0 = unknown: 300 is assumed).
     virtual IevStatus IEV_CALL SetResolution(std::int32_t dpi) = 0;
     // The engine's language code, e.g. "eng" (ASCII, owned by the recognizer).
     virtual IevStatus IEV_CALL GetLanguage(const char** out) = 0;

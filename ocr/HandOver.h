@@ -21,7 +21,8 @@ struct HandOverRow {
 
 // One row per kind, in enum order. The record has no colour-space field, so
 // CMYK and CIELab would be read as RGB: they are turned into RGB in place
-// first, as palette pictures are.
+// first, as palette pictures are. A picture with an alpha plane is first
+// flattened onto white, as the view shows it.
 inline constexpr HandOverRow kHandOverTable[] = {
     {PixelKind::None, false, PixelKind::None, 0, 0, 0},
     {PixelKind::Bw1, true, PixelKind::None, 1, iev::kSampleBit1, 1},
@@ -47,6 +48,9 @@ struct HandOverRecord {
     const void* pixels = nullptr;
     std::uint32_t reserved = 0;
 };
+
+// The picture as the view shows it: Rgb24, alpha composited onto white.
+Picture flattenOntoWhite(const Picture& picture);
 
 // Makes the in-place change the table asks for (setting `changed`), then
 // describes the picture's own memory; no pixels are copied for the engine.

@@ -15,6 +15,11 @@ namespace {
 
 constexpr int kAutoLayout = tesseract::PSM_AUTO; // what the tesseract command uses
 
+// The hand-over carries no resolution. Assuming a 300 dpi scan reads the test
+// pages at least as well as Tesseract's own guess, and much better on small
+// pictures and on pages of several text sizes.
+constexpr int kAssumedDpi = 300;
+
 const char* const kBrokenText = "The recognition engine stopped after an internal failure; restart "
                                 "Quillmoor to recognize again";
 
@@ -157,8 +162,10 @@ IevStatus RecognizerImpl::Recognize(EngineImage* image, const EngineRect& rect,
                                    ") does not lie within the picture (" + std::to_string(r.width) +
                                    " x " + std::to_string(r.height) + " pixels)"};
 
+        // Only the rectangle goes to Tesseract: its own SetRectangle reads
+        // the wrong rows when the rectangle spans the full width (5.3.0).
         PixOwner pix;
-        pix.pix = pixFromRecord(r);
+        pix.pix = pixFromRecord(r, Region{rect.x, rect.y, rect.width, rect.height});
         if (!pix.pix)
             throw std::bad_alloc();
 
@@ -180,9 +187,7 @@ IevStatus RecognizerImpl::Recognize(EngineImage* image, const EngineRect& rect,
         const bool finished = runGuarded([&] {
             tess.SetPageSegMode(tesseract::PageSegMode(layout_));
             tess.SetImage(pix.pix); // Tesseract keeps its own copy
-            if (dpi_ > 0)
-                tess.SetSourceResolution(dpi_);
-            tess.SetRectangle(rect.x, rect.y, rect.width, rect.height);
+            tess.SetSourceResolution(dpi_ > 0 ? dpi_ : kAssumedDpi);
             rc = tess.Recognize(&monitor);
             if (rc == 0 && !cancel_) {
                 utf8 = tess.GetUTF8Text();

@@ -44,25 +44,27 @@ inline std::uint8_t to8(float v) {
     return std::uint8_t(v * 255.0f + 0.5f);
 }
 
-template <typename S> const S* rowOf(const PixelRecord& r, int y) {
-    return reinterpret_cast<const S*>(r.pixels + std::int64_t(y) * r.stride);
+// Row y of the region, from its first column.
+template <typename S> const S* rowOf(const PixelRecord& r, const Region& g, int y) {
+    return reinterpret_cast<const S*>(r.pixels + std::int64_t(g.y + y) * r.stride) +
+           std::int64_t(g.x) * r.channels;
 }
 
-template <typename S> Pix* grayPix(const PixelRecord& r) {
-    Pix* pix = pixCreate(r.width, r.height, 8);
+template <typename S> Pix* grayPix(const PixelRecord& r, const Region& g) {
+    Pix* pix = pixCreate(g.width, g.height, 8);
     if (!pix)
         return nullptr;
     l_uint32* data = pixGetData(pix);
     const int wpl = pixGetWpl(pix);
-    for (int y = 0; y < r.height; ++y) {
+    for (int y = 0; y < g.height; ++y) {
         l_uint32* line = data + std::int64_t(y) * wpl;
         if constexpr (sizeof(S) == 1) {
-            // Same row length in bytes; Leptonica keeps bytes in native words.
-            std::memcpy(line, rowOf<S>(r, y), std::size_t(r.width));
+            // Leptonica keeps the bytes in native words: swapped below.
+            std::memcpy(line, rowOf<S>(r, g, y), std::size_t(g.width));
         } else {
-            const S* s = rowOf<S>(r, y);
+            const S* s = rowOf<S>(r, g, y);
             auto* bytes = reinterpret_cast<std::uint8_t*>(line);
-            for (int x = 0; x < r.width; ++x)
+            for (int x = 0; x < g.width; ++x)
                 bytes[x] = to8(s[x]);
         }
     }
@@ -72,19 +74,19 @@ template <typename S> Pix* grayPix(const PixelRecord& r) {
 
 // Colour samples: tries gray first (the usual scanned page), switching to RGB
 // at the first coloured pixel.
-template <typename S> Pix* colourPix(const PixelRecord& r) {
+template <typename S> Pix* colourPix(const PixelRecord& r, const Region& g) {
     const int ch = r.channels;
-    Pix* gray = pixCreate(r.width, r.height, 8);
+    Pix* gray = pixCreate(g.width, g.height, 8);
     if (!gray)
         return nullptr;
     bool isGray = true, isBinary = true;
     {
         l_uint32* data = pixGetData(gray);
         const int wpl = pixGetWpl(gray);
-        for (int y = 0; y < r.height && isGray; ++y) {
-            const S* s = rowOf<S>(r, y);
+        for (int y = 0; y < g.height && isGray; ++y) {
+            const S* s = rowOf<S>(r, g, y);
             auto* bytes = reinterpret_cast<std::uint8_t*>(data + std::int64_t(y) * wpl);
-            for (int x = 0; x < r.width; ++x, s += ch) {
+            for (int x = 0; x < g.width; ++x, s += ch) {
                 const std::uint8_t v = to8(s[0]);
                 if (v != to8(s[1]) || v != to8(s[2])) {
                     isGray = false;
@@ -104,15 +106,15 @@ template <typename S> Pix* colourPix(const PixelRecord& r) {
         return bw;
     }
     pixDestroy(&gray);
-    Pix* pix = pixCreate(r.width, r.height, 32);
+    Pix* pix = pixCreate(g.width, g.height, 32);
     if (!pix)
         return nullptr;
     l_uint32* data = pixGetData(pix);
     const int wpl = pixGetWpl(pix);
-    for (int y = 0; y < r.height; ++y) {
-        const S* s = rowOf<S>(r, y);
+    for (int y = 0; y < g.height; ++y) {
+        const S* s = rowOf<S>(r, g, y);
         l_uint32* line = data + std::int64_t(y) * wpl;
-        for (int x = 0; x < r.width; ++x, s += ch)
+        for (int x = 0; x < g.width; ++x, s += ch)
             line[x] = (l_uint32(to8(s[0])) << 24) | (l_uint32(to8(s[1])) << 16) |
                       (l_uint32(to8(s[2])) << 8);
     }
@@ -120,7 +122,7 @@ template <typename S> Pix* colourPix(const PixelRecord& r) {
     return pix;
 }
 
-Pix* bitPix(const PixelRecord& r) {
+Pix* bitPix(const PixelRecord& r, const Region& g) {
     Pix* pix = pixCreate(r.width, r.height, 1);
     if (!pix)
         return nullptr;
@@ -136,7 +138,13 @@ Pix* bitPix(const PixelRecord& r) {
     pixInvert(pix, pix);
     pixEndianByteSwap(pix);
     pixSetPadBits(pix, 0);
-    return pix;
+    if (g.x == 0 && g.y == 0 && g.width == r.width && g.height == r.height)
+        return pix;
+    Box* box = boxCreate(g.x, g.y, g.width, g.height);
+    Pix* part = pixClipRectangle(pix, box, nullptr);
+    boxDestroy(&box);
+    pixDestroy(&pix);
+    return part;
 }
 
 } // namespace
@@ -162,16 +170,16 @@ const char* checkRecord(const PixelRecord& r) {
     return nullptr;
 }
 
-Pix* pixFromRecord(const PixelRecord& r) {
+Pix* pixFromRecord(const PixelRecord& r, const Region& g) {
     if (r.sampleType == kSampleBit1)
-        return bitPix(r);
+        return bitPix(r, g);
     switch (r.sampleType) {
     case kSample8:
-        return r.channels == 1 ? grayPix<std::uint8_t>(r) : colourPix<std::uint8_t>(r);
+        return r.channels == 1 ? grayPix<std::uint8_t>(r, g) : colourPix<std::uint8_t>(r, g);
     case kSample16:
-        return r.channels == 1 ? grayPix<std::uint16_t>(r) : colourPix<std::uint16_t>(r);
+        return r.channels == 1 ? grayPix<std::uint16_t>(r, g) : colourPix<std::uint16_t>(r, g);
     case kSampleFloat32:
-        return r.channels == 1 ? grayPix<float>(r) : colourPix<float>(r);
+        return r.channels == 1 ? grayPix<float>(r, g) : colourPix<float>(r, g);
     default:
         return nullptr;
     }

@@ -247,6 +247,25 @@ TEST_F(OcrCommandTest, HandOverForEveryPixelKind) {
     }
 }
 
+TEST_F(OcrCommandTest, AlphaIsFlattenedOntoWhiteAsTheViewShowsIt) {
+    Picture p(3, 1, PixelKind::Gray8);
+    p.mutableRow(0)[0] = 0, p.mutableRow(0)[1] = 0, p.mutableRow(0)[2] = 100;
+    p.addAlpha();
+    p.mutableAlphaRow(0)[0] = 0;   // transparent black: white
+    p.mutableAlphaRow(0)[1] = 255; // opaque black
+    p.mutableAlphaRow(0)[2] = 128; // half way to white
+    FakeView view(p);
+    run(view);
+    const Picture& now = view.picture();
+    ASSERT_EQ(now.kind(), PixelKind::Rgb24);
+    EXPECT_FALSE(now.hasAlpha());
+    const std::uint8_t* px = now.row(0);
+    EXPECT_EQ((std::vector<int>{px[0], px[3], px[6]}), (std::vector<int>{255, 0, 177}));
+    EXPECT_EQ(call("CreateEngineImage").args[2], 0);
+    EXPECT_EQ(call("CreateEngineImage").args[3], 3);
+    EXPECT_EQ(view.changes, 1);
+}
+
 TEST_F(OcrCommandTest, EmptyPictureMakesNoEngineImage) {
     FakeView view;
     run(view);
