@@ -21,17 +21,6 @@ namespace {
 // Items whose command is not wired yet start disabled.
 constexpr const char* kPendingCommands[] = {
     "dxBarButtonOCR",
-    "dxBarLargeButtonFitImage",
-    "dxBarButtonFitWidth",
-    "dxBarLargeButtonEnlarge",
-    "dxBarLargeButtonReduce",
-    "dxBarLargeButtonRotateACW",
-    "dxBarLargeButtonRotateCW",
-    "dxBarLargeButtonCrop",
-    "dxBarLargeButtonCopyimageselection",
-    "dxBarLargeButtonClearimageselection",
-    "dxBarLargeButtonUndo",
-    "dxBarLargeButtonRedo",
 };
 
 struct Binding {

@@ -1,23 +1,129 @@
 #include "app/MainWindow.h"
 
-void TMainForm::dxBarLargeButtonFitImageClick() {}
+#include "app/ErrorReport.h"
+#include "image/ClipboardCopy.h"
+#include "image/PictureEdits.h"
+#include "image/view/PictureView.h"
 
-void TMainForm::dxBarButtonFitWidthClick() {}
+#include <QByteArray>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLocale>
+#include <QMimeData>
+#include <QThread>
 
-void TMainForm::dxBarLargeButtonEnlargeClick() {}
+#include <optional>
+#include <utility>
 
-void TMainForm::dxBarLargeButtonReduceClick() {}
+namespace {
 
-void TMainForm::dxBarLargeButtonRotateACWClick() {}
+constexpr char kCropNeedsSelection[] = "Please select an area of the image to crop.";
 
-void TMainForm::dxBarLargeButtonRotateCWClick() {}
+// The picture view as the edit logic sees it.
+class ViewDocument : public qm::PictureDocument {
+public:
+    explicit ViewDocument(qm::PictureView& view) : view_(view) {}
+    const qm::Picture& picture() const override { return view_.picture(); }
+    void setPicture(qm::Picture picture) override { view_.setPicture(std::move(picture)); }
+    bool hasSelection() const override { return view_.hasSelection(); }
+    qm::PixelRect selection() const override { return view_.selection(); }
+    void removeSelection() override { view_.removeSelection(); }
+    qm::PictureHistory& history() override { return view_.history(); }
 
-void TMainForm::dxBarLargeButtonCropClick() {}
+private:
+    qm::PictureView& view_;
+};
 
-void TMainForm::dxBarLargeButtonCopyimageselectionClick() {}
+// Qt's clipboard: the bitmap as image/bmp, beside a standard image so any
+// program can paste it. Qt reports no busy clipboard, so a try always places.
+class QtClipboard : public qm::ClipboardPort {
+public:
+    bool tryPlace(const std::vector<std::uint8_t>& bmp) override {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (!clipboard)
+            return false;
+        const QByteArray bytes(reinterpret_cast<const char*>(bmp.data()), qsizetype(bmp.size()));
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("image/bmp"), bytes);
+        const QImage image = QImage::fromData(bytes, "BMP");
+        if (!image.isNull())
+            data->setImageData(image);
+        clipboard->setMimeData(data);
+        return true;
+    }
+    void pause(int milliseconds) override {
+        QThread::msleep(static_cast<unsigned long>(milliseconds));
+    }
+};
 
-void TMainForm::dxBarLargeButtonClearimageselectionClick() {}
+std::string decimalSeparator() {
+    return QLocale().decimalPoint().toStdString(); // the system locale unless set otherwise
+}
 
-void TMainForm::dxBarLargeButtonUndoClick() {}
+} // namespace
 
-void TMainForm::dxBarLargeButtonRedoClick() {}
+void TMainForm::dxBarLargeButtonFitImageClick() {
+    ImageEnVect->fitWhole();
+}
+
+void TMainForm::dxBarButtonFitWidthClick() {
+    ImageEnVect->fitWidth();
+}
+
+void TMainForm::dxBarLargeButtonEnlargeClick() {
+    ImageEnVect->stepZoom(true);
+}
+
+void TMainForm::dxBarLargeButtonReduceClick() {
+    ImageEnVect->stepZoom(false);
+}
+
+// A quarter turn keeps the zoom and the selection (trimmed by the view); the
+// status line keeps the size of the last load, scan or crop.
+void TMainForm::dxBarLargeButtonRotateACWClick() {
+    ViewDocument doc(*ImageEnVect);
+    qm::rotatePicture(doc, qm::Direction::Anticlockwise, decimalSeparator());
+    UpdateUndoRedoButtons();
+}
+
+void TMainForm::dxBarLargeButtonRotateCWClick() {
+    ViewDocument doc(*ImageEnVect);
+    qm::rotatePicture(doc, qm::Direction::Clockwise, decimalSeparator());
+    UpdateUndoRedoButtons();
+}
+
+void TMainForm::dxBarLargeButtonCropClick() {
+    ViewDocument doc(*ImageEnVect);
+    if (!qm::cropToSelection(doc)) {
+        qm::showInformation(QString::fromLatin1(kCropNeedsSelection));
+        return;
+    }
+    UpdateUndoRedoButtons();
+    WriteStatusLine();
+}
+
+void TMainForm::dxBarLargeButtonCopyimageselectionClick() {
+    std::optional<qm::PixelRect> area;
+    if (ImageEnVect->hasSelection())
+        area = ImageEnVect->selection();
+    QtClipboard clipboard;
+    qm::copyPictureToClipboard(ImageEnVect->picture(), area, clipboard);
+}
+
+void TMainForm::dxBarLargeButtonClearimageselectionClick() {
+    if (ImageEnVect->hasSelection())
+        ImageEnVect->removeSelection();
+}
+
+void TMainForm::dxBarLargeButtonUndoClick() {
+    ViewDocument doc(*ImageEnVect);
+    qm::undoPicture(doc);
+    UpdateUndoRedoButtons();
+}
+
+void TMainForm::dxBarLargeButtonRedoClick() {
+    ViewDocument doc(*ImageEnVect);
+    qm::redoPicture(doc);
+    UpdateUndoRedoButtons();
+}
