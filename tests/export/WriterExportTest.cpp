@@ -207,13 +207,25 @@ TEST_F(WriterExport, EmptyPaneGivesAnEmptyShownDocument) {
 }
 
 TEST_F(WriterExport, LinesArriveAsParagraphsInOrder) {
-    const auto before = documents();
-    WriterServer office = server();
-    EXPECT_EQ(exportError(office, QStringLiteral("first line\nsecond line\nthird line")), "");
-    EXPECT_EQ(WriterServer::liveObjects(), 0);
-    const auto fresh = newDocuments(before);
-    ASSERT_EQ(fresh.size(), 1u);
-    EXPECT_EQ(paragraphs(fresh[0]), (QStringList{"first line", "second line", "third line"}));
+    struct Case {
+        QString text;
+        QStringList paragraphs;
+    };
+    const Case cases[] = {
+        {"first line\nsecond line\nthird line", {"first line", "second line", "third line"}},
+        {"a\r\nb\rc", {"a", "b", "c"}},
+        {"ends with a break\n", {"ends with a break", ""}},
+        {"\u00e9t\u00e9 \u20ac\tx", {QString::fromUtf16(u"\u00e9t\u00e9 \u20ac\tx")}},
+    };
+    for (const Case& c : cases) {
+        const auto before = documents();
+        WriterServer office = server();
+        EXPECT_EQ(exportError(office, c.text), "");
+        EXPECT_EQ(WriterServer::liveObjects(), 0);
+        const auto fresh = newDocuments(before);
+        ASSERT_EQ(fresh.size(), 1u);
+        EXPECT_EQ(paragraphs(fresh[0]), c.paragraphs) << c.text.toStdString();
+    }
 }
 
 TEST_F(WriterExport, EachRunMakesItsOwnDocument) {

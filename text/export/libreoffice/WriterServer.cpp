@@ -244,28 +244,16 @@ protected:
     }
 
 private:
-    // Each line break becomes a paragraph break, so the lines arrive as
-    // paragraphs of their own, in order, at the insertion point.
+    // Each line break becomes a paragraph break (a CR for Writer), so the
+    // lines arrive as paragraphs of their own, in order, at the insertion
+    // point, in one call however long the text.
     void typeText(const QString& text) {
         const Session& s = session();
         const Any cursor = s.call(s.call(document_, "getCurrentController"), "getViewCursor");
         const Any body = s.call(cursor, "getText");
-        qsizetype start = 0;
-        for (qsizetype i = 0; i <= text.size(); ++i) {
-            const bool end = i == text.size();
-            if (!end && text[i] != u'\r' && text[i] != u'\n')
-                continue;
-            if (i > start)
-                s.call(body, "insertString",
-                       anys(cursor, toOUString(text.mid(start, i - start)), false));
-            if (end)
-                break;
-            s.call(body, "insertControlCharacter",
-                   anys(cursor, sal_Int16(0) /* PARAGRAPH_BREAK */, false));
-            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-            start = i + 1;
-        }
+        QString crText = text;
+        crText.replace(QStringLiteral("\r\n"), QStringLiteral("\r")).replace(u'\n', u'\r');
+        s.call(body, "insertString", anys(cursor, toOUString(crText), false));
     }
 
     Any document_;
