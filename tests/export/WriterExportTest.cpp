@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <unistd.h>
 
 namespace css = com::sun::star;
 using css::uno::Reference;
@@ -241,6 +242,56 @@ TEST_F(WriterExport, EachRunMakesItsOwnDocument) {
         texts << paragraphs(d).join('|');
     texts.sort();
     EXPECT_EQ(texts, (QStringList{"one", "two"}));
+}
+
+TEST(WriterServerStart, StartsAnOfficeWhenNoneListens) {
+    qputenv("URE_BOOTSTRAP", QByteArray("vnd.sun.star.pathname:") + kProgram + "/fundamentalrc");
+    QTemporaryDir profile;
+    WriterServer::Options options;
+    options.profileUrl = QUrl::fromLocalFile(profile.path()).toString();
+    options.extraArguments = {"--headless", "--invisible"};
+    options.pipeName = QStringLiteral("qm_start_%1_%2")
+                           .arg(QCoreApplication::applicationPid())
+                           .arg(QRandomGenerator::system()->generate64(), 0, 16);
+    WriterServer office(options);
+    EXPECT_EQ(exportError(office, QStringLiteral("started")), "");
+    EXPECT_EQ(WriterServer::liveObjects(), 0);
+
+    // The office we started keeps running with the document; end it.
+    const Reference<css::uno::XComponentContext> local =
+        cppu::defaultBootstrap_InitialComponentContext();
+    const OUString pipe(reinterpret_cast<const sal_Unicode*>(options.pipeName.utf16()),
+                        options.pipeName.size());
+    Reference<css::frame::XDesktop2> desktop;
+    try {
+        Reference<css::uno::XComponentContext> remote(
+            css::bridge::UnoUrlResolver::create(local)->resolve("uno:pipe,name=" + pipe +
+                                                                ";urp;StarOffice.ComponentContext"),
+            UNO_QUERY_THROW);
+        desktop = css::frame::Desktop::create(remote);
+    } catch (const css::uno::Exception&) {
+    }
+    ASSERT_TRUE(desktop.is()) << "the office is not listening";
+    int found = 0;
+    const Reference<css::container::XEnumeration> e = desktop->getComponents()->createEnumeration();
+    while (e->hasMoreElements()) {
+        const Reference<css::text::XTextDocument> d(e->nextElement(), UNO_QUERY);
+        if (d.is()) {
+            ++found;
+            EXPECT_EQ(toQ(d->getText()->getString()), QStringLiteral("started"));
+            Reference<css::util::XCloseable>(d, UNO_QUERY_THROW)->close(true);
+        }
+    }
+    EXPECT_EQ(found, 1);
+    try {
+        desktop->terminate();
+    } catch (const css::uno::Exception&) {
+    }
+    desktop.clear();
+    const QByteArray socket =
+        "/tmp/OSL_PIPE_" + QByteArray::number(::geteuid()) + "_" + options.pipeName.toUtf8();
+    for (int i = 0; i < 300 && QFile::exists(QString::fromUtf8(socket)); ++i)
+        QThread::msleep(100);
 }
 
 TEST(WriterServerErrors, OfficeMissingOrNotAnswering) {
