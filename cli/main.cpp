@@ -1,6 +1,7 @@
 // quillmoor-cli: the command-line companion. Loads pictures exactly as the
 // application does (same format table, readers and load operation).
 #include "cli/Command.h"
+#include "cli/OcrCommand.h"
 
 #include <algorithm>
 #include <exception>
@@ -18,6 +19,8 @@ const Command kCommands[] = {
      &runInfo},
     {"decode", "FILE [--page N] OUT.pam", "decode a picture file into a PAM file", kDecodeHelp,
      &runDecode},
+    {"ocr", "FILE [--page N] [--rect X,Y,W,H]", "recognise a picture's text as the application does",
+     kOcrHelp, &runOcr},
 };
 
 void printOverview(std::ostream& out) {
