@@ -174,35 +174,47 @@ Rect clip(const GifImageDesc& d, const Canvas& c) {
     return r;
 }
 
-// The composed canvas as the picture: Palette8 when its colours fit one
-// palette (starting from the file's global one), Rgb24 otherwise.
+// The composed canvas as the picture: Palette8 with the file's global palette
+// when every colour shown is in it; otherwise Palette8 with the colours shown
+// (frames with palettes of their own), or Rgb24 when they pass 256.
 Picture toPicture(const Canvas& canvas, const ColorMapObject* global) {
     const int w = canvas.width(), h = canvas.height();
-    std::vector<Rgb> palette;
     std::unordered_map<std::uint32_t, std::uint8_t> index;
-    if (global)
+    std::vector<Rgb> palette;
+    if (global) {
         for (int i = 0; i < global->ColorCount && i < 256; ++i) {
             index.emplace(pack(global->Colors[i]), std::uint8_t(i)); // first of equal ones
             palette.push_back(
                 {global->Colors[i].Red, global->Colors[i].Green, global->Colors[i].Blue});
         }
-    bool fits = true, anyTransparent = false;
-    for (int y = 0; y < h && fits; ++y) {
+    }
+    bool anyTransparent = false, inGlobal = true;
+    for (int y = 0; y < h; ++y) {
         const std::uint32_t* row = canvas.row(y);
         for (int x = 0; x < w; ++x) {
-            if ((row[x] >> 24) == 0) {
+            if ((row[x] >> 24) == 0)
                 anyTransparent = true;
-                continue;
+            else if (inGlobal && !index.count(row[x]))
+                inGlobal = false;
+        }
+    }
+    bool fits = true;
+    if (!inGlobal) { // the colours shown, in order of appearance
+        index.clear();
+        palette.clear();
+        for (int y = 0; y < h && fits; ++y) {
+            const std::uint32_t* row = canvas.row(y);
+            for (int x = 0; x < w; ++x) {
+                if ((row[x] >> 24) == 0 || index.count(row[x]))
+                    continue;
+                if (palette.size() == 256) {
+                    fits = false;
+                    break;
+                }
+                index.emplace(row[x], std::uint8_t(palette.size()));
+                palette.push_back(
+                    {std::uint8_t(row[x]), std::uint8_t(row[x] >> 8), std::uint8_t(row[x] >> 16)});
             }
-            if (index.count(row[x]))
-                continue;
-            if (palette.size() == 256) {
-                fits = false;
-                break;
-            }
-            index.emplace(row[x], std::uint8_t(palette.size()));
-            palette.push_back(
-                {std::uint8_t(row[x]), std::uint8_t(row[x] >> 8), std::uint8_t(row[x] >> 16)});
         }
     }
     if (palette.empty())
