@@ -36,7 +36,8 @@ struct PngState {
     png_color_16 key{};
     std::vector<std::uint8_t> paletteAlpha; // tRNS on a palette
     std::vector<Rgb> palette;
-    std::uint64_t fileRowBytes = 0; // one row as stored, before our transforms
+    bool tooLargeForFile = false; // the header promises more than the data can hold
+    bool sizeChecked = false;     // the size passed Picture's bound
     double dpiX = 0, dpiY = 0;
 
     // Decoded rows as libpng delivers them (after our transforms).
@@ -126,7 +127,19 @@ void readHeader(PngState& s) {
         png_error(png, "unknown colour type");
     }
     s.hasAlphaChannel = (s.colorType & PNG_COLOR_MASK_ALPHA) != 0;
-    s.fileRowBytes = (std::uint64_t(s.width) * png_get_channels(png, info) * s.bitDepth + 7) / 8;
+
+    // Checked before libpng sizes its row buffers. Each stored row is a filter
+    // byte and its samples, and zlib packs at most about 1032:1: a header
+    // promising far more than the file could hold is refused.
+    const std::uint64_t fileRowBytes =
+        (std::uint64_t(s.width) * png_get_channels(png, info) * s.bitDepth + 7) / 8;
+    if (std::uint64_t(s.height) * (fileRowBytes + 1) / 1100 > s.bytes.size()) {
+        s.tooLargeForFile = true;
+        return;
+    }
+    if (!Picture::fits(s.width, s.height, s.kind))
+        return;
+    s.sizeChecked = true;
     if (hasTrns && transColour && s.colorType != PNG_COLOR_TYPE_PALETTE) {
         s.hasKeyColour = true;
         s.key = *transColour;
@@ -288,15 +301,11 @@ ReadResult readPng(const ReadSource& source, int page) {
     // A damaged ancillary chunk loses that chunk only, not the picture.
     png_set_crc_action(s.png, PNG_CRC_DEFAULT, PNG_CRC_WARN_DISCARD);
 
-    if (!guarded(s, readHeader))
+    if (!guarded(s, readHeader) || s.tooLargeForFile)
         return std::move(s.result);
 
-    // Each stored row is a filter byte and its samples, and zlib packs at most
-    // about 1032:1: a header promising far more than the file could hold is
-    // refused before any allocation.
-    const std::uint64_t minRawBytes = std::uint64_t(s.height) * (s.fileRowBytes + 1);
-    if (minRawBytes / 1100 > source.bytes.size())
-        return std::move(s.result);
+    if (!s.sizeChecked) // refused by the picture's bound, with its own message
+        (void)Picture(int(s.width), int(s.height), s.kind);
 
     Picture& p = s.result.picture;
     p = Picture(int(s.width), int(s.height), s.kind); // may throw qm::Error
