@@ -6,9 +6,11 @@
 #include "image/view/PictureView.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QSplitter>
@@ -183,6 +185,16 @@ OpenPictureDialog::OpenPictureDialog(QWidget* parent) : QFileDialog(parent) {
         previewFile_ = path;
         debounce_->start();
     });
+    // A typed name of an existing file is previewed too (it may be hidden by the filter).
+    if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) {
+            const QFileInfo typed(QDir(directory()).filePath(text));
+            if (!text.isEmpty() && typed.isFile()) {
+                previewFile_ = typed.absoluteFilePath();
+                debounce_->start();
+            }
+        });
+    }
     connect(zoomChoice_, &QComboBox::currentIndexChanged, this,
             &OpenPictureDialog::applyPreviewZoom);
     connect(strip_, &QListWidget::currentRowChanged, this, [this](int row) {
