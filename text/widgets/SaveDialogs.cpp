@@ -1,8 +1,10 @@
 #include "text/widgets/SaveDialogs.h"
 
+#include <QEvent>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QVariant>
 
 namespace qm::text {
@@ -10,6 +12,26 @@ namespace qm::text {
 namespace {
 
 constexpr char kRememberedName[] = "qmRememberedFileName";
+
+// Puts a box in the middle of its screen once it has its final size; a
+// dialog with a parent would otherwise centre over the parent.
+class CentreOnScreen final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (const QScreen* screen = widget->screen()) {
+                const QRect area = screen->availableGeometry();
+                const QSize size = widget->frameGeometry().size();
+                widget->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+            }
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -55,6 +77,7 @@ std::unique_ptr<QMessageBox> makeOverwriteBox(QWidget* parent, const QString& fi
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(yes);
     box->setEscapeButton(cancel);
+    box->installEventFilter(new CentreOnScreen(box.get()));
     return box;
 }
 

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -65,6 +66,22 @@ TEST(OverwriteBox, KeysAndClosingGiveTheAnswers) {
         whenModalShown(c.act);
         EXPECT_EQ(prompt.ask(QStringLiteral("/tmp/x.txt")), c.expected);
     }
+}
+
+TEST(OverwriteBox, IsCentredOnTheScreenNotOnItsParent) {
+    QWidget parent;
+    parent.setGeometry(0, 0, 300, 200);
+    parent.show();
+    MessageBoxOverwritePrompt prompt(&parent);
+    QPoint centre;
+    QPoint screenCentre;
+    whenModalShown([&](QWidget* w) {
+        centre = w->frameGeometry().center();
+        screenCentre = w->screen()->availableGeometry().center();
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    prompt.ask(QStringLiteral("/tmp/x.txt"));
+    EXPECT_LE((centre - screenCentre).manhattanLength(), 2);
 }
 
 TEST(SaveDialog, AddsTheExtensionAndOffersTheLastNameAgain) {
