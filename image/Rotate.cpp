@@ -142,34 +142,34 @@ void rotateBits(const std::uint8_t* src, std::int64_t srcStride, int w, int h, s
     const int dstBytes = (h + 7) / 8;
     // Rows past the picture's edge read as black, so the last byte's padding is clear.
     const std::vector<std::uint8_t> blank(std::size_t(srcBytes), 0);
-    constexpr int kTileSrcBytes = 64; // 512 destination rows
-    constexpr int kTileDstBytes = 16; // 128 source rows
-    for (int c0 = 0; c0 < srcBytes; c0 += kTileSrcBytes) {
-        const int c1 = std::min(c0 + kTileSrcBytes, srcBytes);
-        for (int b0 = 0; b0 < dstBytes; b0 += kTileDstBytes) {
-            const int b1 = std::min(b0 + kTileDstBytes, dstBytes);
+    // Tiles of 8 x kTile by 8 x kTile bits: their source and destination
+    // lines stay in the first-level cache.
+    constexpr int kTile = 32;
+    const std::uint8_t* rows[8 * kTile];
+    for (int b0 = 0; b0 < dstBytes; b0 += kTile) {
+        const int b1 = std::min(b0 + kTile, dstBytes);
+        // Source rows for destination bytes b0..b1, eight per byte in the order
+        // of that byte's bits (top bit first).
+        for (int i = 0; i < 8 * (b1 - b0); ++i) {
+            const int k = 8 * b0 + i;
+            const int r = acw ? k : h - 1 - k;
+            rows[i] = (r >= 0 && r < h) ? src + std::int64_t(r) * srcStride : blank.data();
+        }
+        for (int c = 0; c < srcBytes; ++c) {
+            // Byte j of each block is source column 8c + j.
+            const int first = 8 * c;
+            const int count = std::min(8, w - first);
+            std::uint8_t* d0 = dst + std::int64_t(acw ? w - 1 - first : first) * dstStride;
+            const std::int64_t step = acw ? -dstStride : dstStride;
             for (int b = b0; b < b1; ++b) {
-                // The eight source rows that make destination byte b, in the
-                // order of that byte's bits (top bit first).
-                const std::uint8_t* rows[8];
-                for (int k = 0; k < 8; ++k) {
-                    const int r = acw ? 8 * b + k : h - 1 - 8 * b - k;
-                    rows[k] = (r >= 0 && r < h) ? src + std::int64_t(r) * srcStride : blank.data();
-                }
-                for (int c = c0; c < c1; ++c) {
-                    std::uint64_t x = 0;
-                    for (int k = 0; k < 8; ++k)
-                        x = (x << 8) | rows[k][c];
-                    x = transpose8(x);
-                    // Byte j of the block is source column 8c + j.
-                    const int first = 8 * c;
-                    std::uint8_t* d =
-                        dst + std::int64_t(acw ? w - 1 - first : first) * dstStride + b;
-                    const std::int64_t step = acw ? -dstStride : dstStride;
-                    const int count = std::min(8, w - first);
-                    for (int j = 0; j < count; ++j, d += step)
-                        *d = std::uint8_t(x >> (56 - 8 * j));
-                }
+                const std::uint8_t* const* r = rows + 8 * (b - b0);
+                std::uint64_t x = 0;
+                for (int k = 0; k < 8; ++k)
+                    x = (x << 8) | r[k][c];
+                x = transpose8(x);
+                std::uint8_t* d = d0 + b;
+                for (int j = 0; j < count; ++j, d += step)
+                    *d = std::uint8_t(x >> (56 - 8 * j));
             }
         }
     }
