@@ -3,6 +3,7 @@
 #include "image/Crop.h"
 
 #include <charconv>
+#include <utility>
 
 namespace qm {
 
@@ -24,9 +25,11 @@ std::string rotateCaption(double degrees, std::string_view separator) {
 void rotatePicture(PictureDocument& doc, Direction direction, std::string_view separator) {
     if (!doc.picture().isEmpty()) {
         const double angle = direction == Direction::Anticlockwise ? 90.0 : -90.0;
-        // The entry shares the old pixels; the turn writes into a new picture.
+        // Turned first, so a turn that fails (no memory) leaves no entry. The
+        // entry then shares the old pixels; the turn wrote into a new picture.
+        Picture turned = rotate90(doc.picture(), direction);
         doc.history().saveUndo(doc.picture(), rotateCaption(angle, separator));
-        doc.setPicture(rotate90(doc.picture(), direction));
+        doc.setPicture(std::move(turned));
     }
     doc.history().clearRedo();
 }
@@ -35,8 +38,9 @@ bool cropToSelection(PictureDocument& doc) {
     if (!doc.hasSelection())
         return false;
     if (!doc.picture().isEmpty()) {
+        Picture cropped = crop(doc.picture(), doc.selection());
         doc.history().saveUndo(doc.picture(), std::string(kCropCaption));
-        doc.setPicture(crop(doc.picture(), doc.selection()));
+        doc.setPicture(std::move(cropped));
     }
     doc.removeSelection();
     doc.history().clearRedo();

@@ -1,5 +1,6 @@
 #include "image/PictureEdits.h"
 #include "PictureFixtures.h"
+#include "image/Error.h"
 #include "image/HistoryButtons.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +199,18 @@ TEST(PictureEdits, UndoWithNothingToUndoKeepsRedoClean) {
     EXPECT_EQ(d.history().undoCount(), 0);
     EXPECT_EQ(d.history().redoCount(), 0);
     EXPECT_TRUE(d.picture().sharesPixelsWith(start));
+}
+
+TEST(PictureEdits, TurnThatCannotBeMadeRecordsNothing) {
+    // Two rows of 2^29 + 8 pixels fit; turned, each of the 2^29 + 8 rows takes
+    // a 4-byte word and the picture passes the size limit.
+    const Picture wide(536870920, 2, PixelKind::Bw1);
+    FakeDocument d(wide);
+    d.history().saveRedo(patterned(4, 4, PixelKind::Gray8), "Rotate 90.00");
+    EXPECT_THROW(acw(d), Error);
+    EXPECT_TRUE(d.picture().sharesPixelsWith(wide));
+    EXPECT_EQ(d.history().undoCount(), 0);
+    EXPECT_EQ(d.history().redoCount(), 1);
 }
 
 TEST(PictureHistory, LimitDropsTheOldestAndTwoPixelRuleSkips) {
