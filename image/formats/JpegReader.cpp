@@ -91,6 +91,10 @@ void readHeader(JpegState& s, std::span<const std::uint8_t> bytes) {
     }
 }
 
+void calcOutput(JpegState& s) {
+    jpeg_calc_output_dimensions(&s.info);
+}
+
 void start(JpegState& s) {
     jpeg_start_decompress(&s.info);
 }
@@ -131,15 +135,18 @@ ReadResult readJpeg(const ReadSource& source, int page) {
     s.progress.progress_monitor = onProgress;
     s.info.progress = &s.progress;
 
-    if (!guarded(s, readHeader, source.bytes))
+    if (!guarded(s, readHeader, source.bytes) || !guarded(s, calcOutput))
         return std::move(s.result);
+    const PixelKind kind = s.info.out_color_components == 1   ? PixelKind::Gray8
+                           : s.info.out_color_components == 4 ? PixelKind::Cmyk32
+                                                              : PixelKind::Rgb24;
+    // Refused before libjpeg allocates its own buffers for it.
+    if (!Picture::fits(s.info.output_width, s.info.output_height, kind))
+        (void)Picture(int(s.info.output_width), int(s.info.output_height), kind); // throws
     const double dpiX = s.result.picture.dpiX, dpiY = s.result.picture.dpiY;
     if (!guarded(s, start))
         return std::move(s.result);
 
-    const PixelKind kind = s.info.out_color_components == 1   ? PixelKind::Gray8
-                           : s.info.out_color_components == 4 ? PixelKind::Cmyk32
-                                                              : PixelKind::Rgb24;
     Picture& p = s.result.picture;
     p = Picture(int(s.info.output_width), int(s.info.output_height), kind); // may throw
     p.dpiX = dpiX;

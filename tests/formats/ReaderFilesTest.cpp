@@ -41,6 +41,8 @@ struct Known {
 constexpr Known kKnown[] = {
     {"jpeg/imagetestsuite/8e5e74dbf9b68a322fbb9512db837329.jpg", Expect::Unreferenced,
      "193 x 31237 pixels: taller than ImageMagick's resource policy allows"},
+    {"jpeg/pillow/truncated_jpeg.jpg", Expect::PartialMatch,
+     "cut short: both fill the missing part with libjpeg's gray"},
     {"jpeg/imagetestsuite/9efd60f04cd971daa83d3131e6d6f389.jpg", Expect::Own,
      "corrupt entropy data: ImageMagick gives up and leaves the picture black, libjpeg recovers"},
     {"jpeg/imagetestsuite/c3018ebe53d0046eecb58858ca869a99.jpg", Expect::Own,
