@@ -14,13 +14,13 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <initializer_list>
 #include <stdexcept>
 
 namespace {
 
 // Items whose command is not wired yet start disabled.
-constexpr const char* kPendingCommands[] = {
-    "dxBarButtonOCR",
+constexpr std::initializer_list<const char*> kPendingCommands = {
 };
 
 struct Binding {
@@ -145,7 +145,8 @@ void TMainForm::buildDesign() {
     bar->setSizeGripEnabled(true);
     dxStatusBarPanel = new QLabel(bar);
     dxStatusBarPanel->setObjectName(QStringLiteral("dxStatusBarPanel"));
-    dxStatusBarPanel->setAccessibleName(QStringLiteral("Status line"));
+    // A screen reader reads the label's text as its name: the status line itself.
+    dxStatusBarPanel->setAccessibleDescription(QStringLiteral("Status line"));
     dxStatusBarPanel->setFixedWidth(400);
     dxStatusBarPanel->setFont(tahoma(11));
     bar->addWidget(dxStatusBarPanel);

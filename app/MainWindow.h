@@ -3,7 +3,9 @@
 #include <QMainWindow>
 #include <QString>
 
+namespace iev {
 struct TIEVisionOCR;
+}
 
 class QFileDialog;
 class QLabel;
@@ -109,7 +111,7 @@ protected:
     bool event(QEvent* event) override;
 
     QString FFileName;
-    TIEVisionOCR* FOCR = nullptr;
+    iev::TIEVisionOCR* FOCR = nullptr;
 
 private:
     void buildDesign();

@@ -1,7 +1,10 @@
 #include "app/ErrorReport.h"
 #include "app/MainWindow.h"
+#include "ocr/EngineBinding.h"
 
 int main(int argc, char** argv) {
+    // Loads the engine plug-in before the application object; unloads it after the window.
+    qm::ProcessEngineBinding engine;
     QApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     qm::ReportingApplication app(argc, argv);

@@ -27,6 +27,8 @@ std::u16string fromNullable(const char16_t* s) {
     return s ? std::u16string(s) : std::u16string();
 }
 
+EngineBinding* g_process = nullptr;
+
 } // namespace
 
 const char* EngineBinding::pluginFileName() {
@@ -124,6 +126,19 @@ iev::ComPtr<iev::TIEVisionOCR> EngineBinding::CreateRecognizer(const char* langu
     iev::ComPtr<iev::TIEVisionOCR> recognizer;
     check(library_->CreateRecognizer(language, option, recognizer.put()));
     return recognizer;
+}
+
+ProcessEngineBinding::ProcessEngineBinding() {
+    g_process = this;
+}
+
+ProcessEngineBinding::~ProcessEngineBinding() {
+    g_process = nullptr;
+    unload();
+}
+
+EngineBinding* processEngineBinding() {
+    return g_process;
 }
 
 } // namespace qm

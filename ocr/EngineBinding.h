@@ -57,4 +57,15 @@ private:
     std::string path_, problem_;
 };
 
+// The process's binding, made by the program entry before the application
+// object and destroyed after the main window; reachable while it lives.
+class ProcessEngineBinding : public EngineBinding {
+public:
+    ProcessEngineBinding();
+    ~ProcessEngineBinding();
+};
+
+// The live ProcessEngineBinding, or null.
+EngineBinding* processEngineBinding();
+
 } // namespace qm

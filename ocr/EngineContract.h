@@ -214,6 +214,12 @@ public:
         reset();
         return &p_;
     }
+    // Hands the reference over to the caller, who releases it.
+    T* detach() {
+        T* t = p_;
+        p_ = nullptr;
+        return t;
+    }
     T* get() const { return p_; }
     T* operator->() const { return p_; }
     explicit operator bool() const { return p_ != nullptr; }
