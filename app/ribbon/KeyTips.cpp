@@ -57,13 +57,14 @@ void KeyTips::place(const QString& text, QWidget* anchor, QPoint anchorPoint, QW
 void KeyTips::show() {
     clear();
     level_ = Level::Tabs;
-    QTabBar* tabs = ribbon_->tabBar();
+    auto* tabs = static_cast<RibbonTabBar*>(ribbon_->tabBar());
     for (int i = 0; i < tabs->count(); ++i) {
-        const char* tip = ribbon_->spec().tabs[size_t(i)].keyTip;
-        if (!tabs->isTabVisible(i) || !tip)
+        const int tab = tabs->specTab(i);
+        const char* tip = ribbon_->spec().tabs[size_t(tab)].keyTip;
+        if (!tip)
             continue;
         const QRect r = tabs->tabRect(i);
-        place(QString::fromLatin1(tip), tabs, QPoint(r.center().x(), r.bottom()), nullptr, i);
+        place(QString::fromLatin1(tip), tabs, QPoint(r.center().x(), r.bottom()), nullptr, tab);
     }
     int n = 0;
     for (RibbonButton* b : ribbon_->qat_->buttons()) {
@@ -105,11 +106,12 @@ void KeyTips::showItems() {
 }
 
 int KeyTips::tabForKey(const QKeyEvent* key) const {
-    QTabBar* tabs = ribbon_->tabBar();
+    auto* tabs = static_cast<RibbonTabBar*>(ribbon_->tabBar());
     for (int i = 0; i < tabs->count(); ++i) {
-        const char* tip = ribbon_->spec().tabs[size_t(i)].keyTip;
-        if (tabs->isTabVisible(i) && tip && key->key() == tip[0] && tip[1] == 0)
-            return i;
+        const int tab = tabs->specTab(i);
+        const char* tip = ribbon_->spec().tabs[size_t(tab)].keyTip;
+        if (tip && key->key() == tip[0] && tip[1] == 0)
+            return tab;
     }
     return -1;
 }

@@ -116,20 +116,20 @@ Ribbon::Ribbon(const RibbonSpec& spec, QWidget* scope, QWidget* parent)
     header_->setQuickAccess(qat_);
 
     auto* tabs = header_->tabBar();
-    connect(tabs, &QTabBar::currentChanged, this, [this](int tab) {
+    connect(tabs, &QTabBar::currentChanged, this, [this, tabs](int index) {
         if (syncing_)
             return;
-        setActiveTab(tab);
+        setActiveTab(tabs->specTab(index));
         openMinimizedGroups();
     });
     connect(tabs, &RibbonTabBar::tabDoubleClicked, this, [this] {
         if (canMinimize())
             setMinimized(!minimized_);
     });
-    connect(tabs, &QTabBar::tabBarClicked, this, [this](int tab) {
-        if (tab < 0)
+    connect(tabs, &QTabBar::tabBarClicked, this, [this, tabs](int index) {
+        if (index < 0)
             return;
-        setActiveTab(tab);
+        setActiveTab(tabs->specTab(index));
         openMinimizedGroups();
     });
 
@@ -184,7 +184,7 @@ QWidget* Ribbon::quickAccessBar() const {
 void Ribbon::setActiveTab(int tab) {
     if (state_.setActiveTab(tab))
         syncTabs();
-    else if (tabBar()->currentIndex() != state_.activeTab())
+    else if (header_->tabBar()->specTab(tabBar()->currentIndex()) != state_.activeTab())
         syncTabs(); // a refused click: show the active tab again
 }
 
@@ -203,16 +203,16 @@ void Ribbon::hideContext(int context) {
 
 void Ribbon::syncTabs() {
     syncing_ = true;
-    QTabBar* tabs = tabBar();
-    const int before = tabs->currentIndex();
+    RibbonTabBar* tabs = header_->tabBar();
+    const int before = tabs->specTab(tabs->currentIndex());
+    std::vector<int> shown;
     for (int i = 0; i < state_.tabCount(); ++i)
-        tabs->setTabVisible(i, state_.isTabShown(i));
-    if (state_.activeTab() >= 0)
-        tabs->setCurrentIndex(state_.activeTab());
+        if (state_.isTabShown(i))
+            shown.push_back(i);
+    tabs->setShownTabs(shown, state_.activeTab());
     syncing_ = false;
     showGroupsOf(state_.activeTab());
     header_->update();
-    tabs->update();
     if (before != state_.activeTab())
         emit activeTabChanged(state_.activeTab());
     emit contextsChanged();

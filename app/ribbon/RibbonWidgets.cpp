@@ -60,9 +60,9 @@ QString toolTipOf(const RibbonItem* item) {
     QString tip = item->hint();
     if (tip.isEmpty())
         tip = item->plainCaption();
-    const QKeySequence key(item->shortcut());
-    if (!key.isEmpty())
-        tip += QStringLiteral(" (%1)").arg(key.toString(QKeySequence::NativeText));
+    if (item->shortcut() != QKeyCombination())
+        tip += QStringLiteral(" (%1)").arg(
+            QKeySequence(item->shortcut()).toString(QKeySequence::NativeText));
     return tip;
 }
 
@@ -140,11 +140,12 @@ QSize RibbonButton::sizeHint() const {
     const QFontMetrics fm = fontMetrics();
     switch (form_) {
     case ButtonForm::Large: {
+        const QStringList lines = captionLines();
         int textWidth = 0;
-        for (const QString& line : captionLines())
+        for (const QString& line : lines)
             textWidth = std::max(textWidth, fm.horizontalAdvance(line));
-        if (menu_)
-            textWidth += 10; // the drop-down mark
+        if (menu_ && lines.size() > 1)
+            textWidth = std::max(textWidth, fm.horizontalAdvance(lines.back()) + 10);
         const int w = std::max(kLargeIcon + 14, textWidth + 12);
         const int h = 4 + kLargeIcon + 4 + 2 * fm.height() + 4;
         return {w, h};
@@ -192,8 +193,9 @@ void RibbonButton::paintEvent(QPaintEvent*) {
         QStringList lines = captionLines();
         int y = iconRect.bottom() + 5;
         for (int i = 0; i < lines.size(); ++i) {
+            // A menu's mark follows the second line, or takes its place.
             const bool last = i == lines.size() - 1;
-            const int arrowSpace = (menu_ && last) ? 10 : 0;
+            const int arrowSpace = (menu_ && last && lines.size() > 1) ? 10 : 0;
             const int tw = fm.horizontalAdvance(lines[i]);
             const int x = (width() - tw - arrowSpace) / 2;
             p.drawText(QRect(x, y, tw + 1, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -337,21 +339,44 @@ void QuickAccessBar::setItems(const std::vector<RibbonItem*>& items) {
 
 RibbonTabBar::RibbonTabBar(const RibbonSpec& spec, QWidget* parent) : QTabBar(parent), spec_(spec) {
     setObjectName(QStringLiteral("RibbonTabs"));
+    setAccessibleName(QStringLiteral("Ribbon tabs"));
     setFocusPolicy(Qt::NoFocus);
     setDrawBase(false);
     setExpanding(false);
     setUsesScrollButtons(false);
     setElideMode(Qt::ElideNone);
-    for (const TabSpec& tab : spec.tabs) {
-        const int i = addTab(QString::fromUtf8(tab.caption));
-        setTabToolTip(i, QString());
-    }
 }
 
-int RibbonTabBar::tabContext(int tab) const {
-    if (tab < 0 || tab >= int(spec_.tabs.size()))
-        return -1;
-    return spec_.tabs[size_t(tab)].context;
+void RibbonTabBar::setShownTabs(const std::vector<int>& tabs, int active) {
+    if (tabs != shown_) {
+        while (count() > 0)
+            removeTab(count() - 1);
+        shown_ = tabs;
+        for (int t : tabs) {
+            const int i = addTab(QString::fromUtf8(spec_.tabs[size_t(t)].caption));
+            setTabData(i, t);
+        }
+    }
+    const int index = indexOf(active);
+    if (index >= 0)
+        setCurrentIndex(index);
+    update();
+}
+
+int RibbonTabBar::specTab(int index) const {
+    return index >= 0 && index < int(shown_.size()) ? shown_[size_t(index)] : -1;
+}
+
+int RibbonTabBar::indexOf(int tab) const {
+    for (size_t i = 0; i < shown_.size(); ++i)
+        if (shown_[i] == tab)
+            return int(i);
+    return -1;
+}
+
+int RibbonTabBar::tabContext(int index) const {
+    const int t = specTab(index);
+    return t < 0 ? -1 : spec_.tabs[size_t(t)].context;
 }
 
 QSize RibbonTabBar::tabSizeHint(int index) const {
@@ -374,8 +399,6 @@ void RibbonTabBar::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const int current = currentIndex();
     for (int i = 0; i < count(); ++i) {
-        if (!isTabVisible(i))
-            continue;
         const QRect r = tabRect(i);
         const int context = tabContext(i);
         const QColor contextColour =
@@ -465,7 +488,7 @@ void HeaderRow::paintEvent(QPaintEvent*) {
     for (int c = 0; c < int(spec_.contexts.size()); ++c) {
         QRect span;
         for (int i = 0; i < tabs_->count(); ++i)
-            if (tabs_->isTabVisible(i) && tabs_->tabContext(i) == c)
+            if (tabs_->tabContext(i) == c)
                 span = span.united(tabs_->tabRect(i).translated(tabs_->pos()));
         if (span.isNull())
             continue;

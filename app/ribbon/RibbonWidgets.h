@@ -95,8 +95,14 @@ class RibbonTabBar : public QTabBar {
     Q_OBJECT
 public:
     RibbonTabBar(const RibbonSpec& spec, QWidget* parent = nullptr);
-    // The context caption shown above the tab, when the tab is the first of its context.
-    int tabContext(int tab) const;
+    // Shows exactly these tabs of the table, in order (hidden tabs are not in the
+    // bar at all, so assistive tools see only what is shown), the active one current.
+    void setShownTabs(const std::vector<int>& tabs, int active);
+    // Table index of a tab in the bar, and the other way; -1 when none.
+    int specTab(int index) const;
+    int indexOf(int specTab) const;
+    // The context of a tab in the bar, -1 for none.
+    int tabContext(int index) const;
 
 signals:
     void tabDoubleClicked(int tab);
@@ -109,6 +115,7 @@ protected:
 
 private:
     const RibbonSpec& spec_;
+    std::vector<int> shown_;
 };
 
 // The row above the tabs (quick access toolbar, context headers) and the tabs.

@@ -85,7 +85,8 @@ bool ShortcutDispatcher::eventFilter(QObject* watched, QEvent* event) {
     }
 
     if (type == QEvent::KeyPress && !key->isAutoRepeat())
-        altAlone_ = key->key() == Qt::Key_Alt && key->modifiers() == Qt::AltModifier;
+        altAlone_ =
+            key->key() == Qt::Key_Alt && (key->modifiers() & ~Qt::AltModifier) == Qt::NoModifier;
     if (QWidget::mouseGrabber() || QApplication::activePopupWidget())
         return false;
 
