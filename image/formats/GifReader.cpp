@@ -91,6 +91,8 @@ int countRemainingFrames(GifFileType* gif) {
 }
 
 constexpr std::uint32_t kTransparent = 0;
+// LZW codes are at least a few bits and stand for at most 4096 pixels.
+constexpr std::uint64_t kMaxPixelsPerByte = 4096;
 
 std::uint32_t pack(const GifColorType& c) {
     return std::uint32_t(c.Red) | std::uint32_t(c.Green) << 8 | std::uint32_t(c.Blue) << 16 |
@@ -297,8 +299,15 @@ ReadResult readGif(const ReadSource& source, int page) {
             continue;
         if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
             break;
-        if (!canvas)
-            canvas.emplace(gif->SWidth, gif->SHeight); // may throw qm::Error for a hostile size
+        if (!canvas) {
+            // A screen no file this small could fill is a damaged header: a
+            // quiet stop. Otherwise Picture's bound speaks (qm::Error).
+            const std::uint64_t pixels = std::uint64_t(gif->SWidth) * std::uint64_t(gif->SHeight);
+            if (!Picture::fits(gif->SWidth, gif->SHeight, PixelKind::Rgbx32) &&
+                source.bytes.size() * kMaxPixelsPerByte < pixels)
+                return result;
+            canvas.emplace(gif->SWidth, gif->SHeight);
+        }
         const Rect area = clip(gif->Image, *canvas);
         if (frame == page) {
             drewTarget = true;

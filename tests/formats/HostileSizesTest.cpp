@@ -1,5 +1,7 @@
-// Headers that ask for pictures larger than a picture may be: the reader
-// refuses them with the picture's own error before allocating anything big.
+// Headers that ask for pictures larger than a picture may be. A file far too
+// small to hold such a picture has a damaged header: a quiet aborted load.
+// A file that could hold it gets the picture's own error. Either way nothing
+// big is allocated.
 #include "tests/formats/Reference.h"
 
 #include "image/Error.h"
@@ -29,7 +31,18 @@ struct HostileCase {
     std::string_view file;
     std::function<void(std::string&)> patch;
     ReadFn read;
+    bool error; // false: aborted without a picture
 };
+
+// Pads a GIF with a comment extension of `bytes` bytes before its first frame.
+void padGif(std::string& b, std::size_t bytes) {
+    std::size_t at = 13 + ((b[10] & 0x80) ? 3 * (2 << (b[10] & 7)) : 0);
+    std::string comment = "\x21\xfe";
+    for (std::size_t n = 0; n < bytes; n += 255)
+        comment += char(255) + std::string(255, 'x');
+    comment += '\0';
+    b.insert(at, comment);
+}
 
 const HostileCase kCases[] = {
     {"JPEG frame header of 65500 x 65500", "jpeg/pillow/hopper.jpg",
@@ -39,15 +52,22 @@ const HostileCase kCases[] = {
          put16be(b, sof + 5, 65500); // height
          put16be(b, sof + 7, 65500); // width
      },
-     &readJpeg},
-    {"GIF screen of 65535 x 65535 with a frame", "gif/gif-test-suite/four-colors.gif",
+     &readJpeg, false},
+    {"GIF screen of 65535 x 65535 in a small file", "gif/gif-test-suite/four-colors.gif",
      [](std::string& b) {
          b[6] = b[7] = b[8] = b[9] = char(0xff); // little-endian screen width, height
      },
-     &readGif},
+     &readGif, false},
+    {"GIF screen of 65535 x 65535 in a file that could hold it",
+     "gif/gif-test-suite/four-colors.gif",
+     [](std::string& b) {
+         b[6] = b[7] = b[8] = b[9] = char(0xff);
+         padGif(b, 1100000);
+     },
+     &readGif, true},
 };
 
-TEST(HostileSizes, AreRefusedWithThePicturesError) {
+TEST(HostileSizes, AreRefusedBeforeAnyBigAllocation) {
     for (const HostileCase& c : kCases) {
         SCOPED_TRACE(c.name);
         std::string bytes = fileBytes(c.file);
@@ -56,9 +76,12 @@ TEST(HostileSizes, AreRefusedWithThePicturesError) {
         const ReadSource source{{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
                                 ""};
         try {
-            c.read(source, 0);
-            ADD_FAILURE() << "no error";
+            const ReadResult r = c.read(source, 0);
+            EXPECT_FALSE(c.error) << "no error";
+            EXPECT_TRUE(r.aborted);
+            EXPECT_TRUE(r.picture.isEmpty());
         } catch (const Error& e) {
+            EXPECT_TRUE(c.error) << e.what();
             EXPECT_TRUE(std::string(e.what()).starts_with("The picture is too large")) << e.what();
         }
     }
