@@ -481,7 +481,12 @@ const QImage& PictureView::tileAt(int tx, int ty) {
         const int x = tx * kTileSize, y = ty * kTileSize;
         const int w = std::min(kTileSize, layout_.contentWidth - x);
         const int h = std::min(kTileSize, layout_.contentHeight - y);
-        t.image = QImage(std::max(1, w), std::max(1, h), QImage::Format_RGB32);
+        if (w == kTileSize && h == kTileSize && !tilePool_.empty()) {
+            t.image = std::move(tilePool_.back());
+            tilePool_.pop_back();
+        } else {
+            t.image = QImage(std::max(1, w), std::max(1, h), QImage::Format_RGB32);
+        }
         renderer_.render(zoom_, x, y, t.image.width(), t.image.height(),
                          reinterpret_cast<std::uint32_t*>(t.image.bits()),
                          t.image.bytesPerLine() / 4);
@@ -490,6 +495,10 @@ const QImage& PictureView::tileAt(int tx, int ty) {
 }
 
 void PictureView::clearTiles() {
+    for (auto& [key, tile] : tiles_)
+        if (tile.image.width() == kTileSize && tile.image.height() == kTileSize &&
+            tilePool_.size() < 64)
+            tilePool_.push_back(std::move(tile.image));
     tiles_.clear();
 }
 

@@ -119,6 +119,7 @@ private:
     void clearTiles();
     void trimTiles();
     std::unordered_map<quint64, Tile> tiles_;
+    std::vector<QImage> tilePool_; // full-size tiles kept for reuse, sparing fresh memory
     quint64 tileClock_ = 0;
     double tileZoom_ = -1;
 

@@ -167,10 +167,10 @@ TEST_F(IntakeCommands, PickedPageIsLoadedAndTheNextOpenStartsAtTheFirst) {
     const LoadOutcome first = loadPictureFile(kMultiPage.toStdString(), 0);
     ASSERT_TRUE(third.picture && first.picture);
     EXPECT_EQ(view().pageIndex(), 2);
-    EXPECT_TRUE(view().picture() == toRgb24(*third.picture));
+    EXPECT_TRUE(toRgb24(view().picture()) == toRgb24(*third.picture));
     open(kMultiPage, 0);
     EXPECT_EQ(view().pageIndex(), 0);
-    EXPECT_TRUE(view().picture() == toRgb24(*first.picture));
+    EXPECT_TRUE(toRgb24(view().picture()) == toRgb24(*first.picture));
     EXPECT_FALSE(first.picture == third.picture);
 }
 
