@@ -128,7 +128,8 @@ iev::ComPtr<iev::TIEVisionOCR> EngineBinding::CreateRecognizer(const char* langu
     return recognizer;
 }
 
-ProcessEngineBinding::ProcessEngineBinding() {
+ProcessEngineBinding::ProcessEngineBinding(const std::vector<std::string>& candidates)
+    : EngineBinding(candidates) {
     g_process = this;
 }
 

@@ -61,7 +61,8 @@ private:
 // object and destroyed after the main window; reachable while it lives.
 class ProcessEngineBinding : public EngineBinding {
 public:
-    ProcessEngineBinding();
+    ProcessEngineBinding() : ProcessEngineBinding(defaultCandidates()) {}
+    explicit ProcessEngineBinding(const std::vector<std::string>& candidates);
     ~ProcessEngineBinding();
 };
 

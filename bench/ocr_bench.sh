@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Recognition speed and accuracy of `quillmoor-cli ocr` against the `tesseract`
+# command, page by page, in the same run, with the same model and the default
+# page layout (psm 3). Also: start-up to a usable recognizer, and Debian's
+# English model against the integer "best" model shipped beside the plug-in.
+#
+#   bench/ocr_bench.sh [BUILD_DIR] [REPEATS]     (defaults: build, 3)
+#
+# Prints a Markdown report (docs/performance-ocr.md holds the last one).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${1:-build}
+REPEATS=${2:-3}
+CLI="$BUILD_DIR/bin/quillmoor-cli"
+DATA="$(cd ../shared/testdata/ocr && pwd)"
+SYSTEM_MODEL=/usr/share/tesseract-ocr/5/tessdata
+SHIPPED_MODEL="$BUILD_DIR/bin/tessdata"
+[ -x "$CLI" ] || { echo "build $CLI first" >&2; exit 1; }
+command -v tesseract >/dev/null || { echo "the tesseract command is missing" >&2; exit 1; }
+[ -f "$SHIPPED_MODEL/eng.traineddata" ] || SHIPPED_MODEL=$SYSTEM_MODEL
+
+exec python3 - "$CLI" "$DATA" "$SHIPPED_MODEL" "$SYSTEM_MODEL" "$REPEATS" <<'PY'
+import os, re, statistics, subprocess, sys, time
+
+cli, data, shipped, system, repeats = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
+
+def collapse(s):
+    return ' '.join(s.split())
+
+def cer(ref, hyp):
+    a, b = collapse(ref), collapse(hyp)
+    prev = list(range(len(b) + 1))
+    for i in range(1, len(a) + 1):
+        cur = [i] + [0] * len(b)
+        for j in range(1, len(b) + 1):
+            cur[j] = min(prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] != b[j - 1]))
+        prev = cur
+    return prev[len(b)] / len(a) if a else (0.0 if not b else 1.0)
+
+def timed(cmd, env=None):
+    e = dict(os.environ)
+    e.update(env or {})
+    t = time.perf_counter()
+    p = subprocess.run(cmd, capture_output=True, env=e)
+    return time.perf_counter() - t, p.stdout.decode('utf-8', 'replace'), p.stderr.decode('utf-8', 'replace'), p.returncode
+
+pages = []
+with open(os.path.join(data, 'manifest.tsv')) as f:
+    next(f)
+    for line in f:
+        cells = line.rstrip('\n').split('\t')
+        pages.append((cells[0], cells[1]))
+
+ours_cmd = lambda img: [cli, 'ocr', img, '--timings']
+tess_cmd = lambda img, model: ['tesseract', '--tessdata-dir', model, img, '-']
+one = {'OMP_THREAD_LIMIT': '1'}
+
+rows, startup = [], []
+for image, transcript in pages:
+    path = os.path.join(data, image)
+    ref = open(os.path.join(data, transcript), encoding='utf-8').read()
+    t_ours, t_tess, t_tess1 = [], [], []
+    out_ours = out_tess = ''
+    for _ in range(repeats):  # interleaved, so load on the machine hits all alike
+        t, out_ours, err, rc = timed(ours_cmd(path))
+        t_ours.append(t if rc == 0 else float('nan'))
+        stages = dict(re.findall(r'(plug-in|recognizer|picture|recognition) ([0-9.]+) ms', err))
+        if rc == 0 and 'recognizer' in stages:
+            startup.append(float(stages['plug-in']) + float(stages['recognizer']))
+        t, out_tess, _, _ = timed(tess_cmd(path, shipped))
+        t_tess.append(t)
+        t, _, _, _ = timed(tess_cmd(path, shipped), one)
+        t_tess1.append(t)
+    m_ours, m_tess, m_tess1 = statistics.median(t_ours), statistics.median(t_tess), statistics.median(t_tess1)
+    rows.append((image, m_ours, m_tess, m_tess1, cer(ref, out_ours), cer(ref, out_tess)))
+
+# The two models through the tesseract command (one thread, so only the model differs).
+models = []
+for name, folder in (("Debian's eng (tessdata_fast)", system), ('tessdata_best integer (npm @tesseract.js-data/eng, 4.0.0_best_int)', shipped)):
+    total_t, errs = 0.0, []
+    for image, transcript in pages:
+        ref = open(os.path.join(data, transcript), encoding='utf-8').read()
+        t, out, _, _ = timed(tess_cmd(os.path.join(data, image), folder), one)
+        total_t += t
+        errs.append(cer(ref, out))
+    models.append((name, statistics.mean(errs), total_t))
+
+print('| page | quillmoor-cli ocr (s) | tesseract (s) | ratio | tesseract, 1 thread (s) | ratio | CER ours | CER tesseract |')
+print('|---|---:|---:|---:|---:|---:|---:|---:|')
+worst = 0.0
+for image, o, t, t1, co, ct in rows:
+    worst = max(worst, o / t)
+    print(f'| {image} | {o:.3f} | {t:.3f} | {o / t:.2f} | {t1:.3f} | {o / t1:.2f} | {co:.4f} | {ct:.4f} |')
+so, st, st1 = sum(r[1] for r in rows), sum(r[2] for r in rows), sum(r[3] for r in rows)
+print(f'| **all pages** | {so:.2f} | {st:.2f} | {so / st:.2f} | {st1:.2f} | {so / st1:.2f} | '
+      f'{statistics.mean(r[4] for r in rows):.4f} | {statistics.mean(r[5] for r in rows):.4f} |')
+print()
+print(f'Largest per-page time ratio to `tesseract`: {worst:.2f}. '
+      f'Pages where our error rate is higher than the command\'s: '
+      f'{sum(1 for r in rows if r[4] > r[5] + 1e-9)} of {len(rows)}.')
+if startup:
+    print(f'\nStart-up to a usable recognizer (plug-in load + recognizer creation), median of {len(startup)}: '
+          f'{statistics.median(startup):.0f} ms.')
+print('\n| model (tesseract command, 1 thread, all pages) | mean CER | total time (s) |')
+print('|---|---:|---:|')
+for name, e, t in models:
+    print(f'| {name} | {e:.4f} | {t:.2f} |')
+PY
