@@ -176,15 +176,10 @@ public:
     }
 
     ScanResult scan(const ProgressFn& progress) override {
-        cancel_ = false;
         ScanResult result = read(progress);
         sane_cancel(handle_); // ends the page in every case, as SANE asks
-        if (cancel_ && result.status != ScanResult::Status::Done)
-            result = {ScanResult::Status::Cancelled, {}, {}};
         return result;
     }
-
-    void requestCancel() override { cancel_ = true; }
 
     // Sets the remembered values again, oldest first; failures are dropped
     // because a value may no longer fit once an earlier one changed.
@@ -303,8 +298,11 @@ private:
         const double dpi = resolution();
         PageAssembler page;
         std::vector<SANE_Byte> buffer(64 * 1024);
+        const auto goOn = [&] {
+            return !progress || progress(page.receivedBytes(), page.expectedBytes());
+        };
         for (;;) {
-            if (cancel_)
+            if (!goOn())
                 return {ScanResult::Status::Cancelled, {}, {}};
             SANE_Status status = sane_start(handle_);
             if (status != SANE_STATUS_GOOD)
@@ -327,8 +325,6 @@ private:
                             ? "The device sends a picture format that is not supported"
                             : page.error()};
             for (;;) {
-                if (cancel_)
-                    return {ScanResult::Status::Cancelled, {}, {}};
                 SANE_Int length = 0;
                 status = sane_read(handle_, buffer.data(), SANE_Int(buffer.size()), &length);
                 if (status == SANE_STATUS_EOF)
@@ -337,8 +333,8 @@ private:
                     return failure(status);
                 if (length > 0 && !page.append(buffer.data(), std::size_t(length)))
                     return {ScanResult::Status::Failed, {}, page.error()};
-                if (progress)
-                    progress(page.receivedBytes(), page.expectedBytes());
+                if (!goOn())
+                    return {ScanResult::Status::Cancelled, {}, {}};
             }
             if (page.onLastFrame())
                 break;
@@ -352,7 +348,6 @@ private:
     SaneBackend& backend_;
     std::string id_, name_;
     SANE_Handle handle_;
-    std::atomic<bool> cancel_{false};
 };
 
 } // namespace

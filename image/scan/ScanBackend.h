@@ -28,11 +28,12 @@ struct ScanResult {
 
 // Reports progress while a page is read: bytes so far and the expected
 // total (-1 when the page height is not known in advance). Called on the
-// thread that runs scan().
-using ProgressFn = std::function<void(std::int64_t done, std::int64_t total)>;
+// thread that runs scan(), before each frame and after each piece read;
+// returning false cancels the scan.
+using ProgressFn = std::function<bool(std::int64_t done, std::int64_t total)>;
 
-// An open device. Not thread-safe except for requestCancel(); the caller
-// may run scan() on a worker thread while nothing else touches the device.
+// An open device. Not thread-safe: the caller may run scan() on a worker
+// thread while nothing else touches the device.
 class ScanDevice {
 public:
     virtual ~ScanDevice() = default;
@@ -44,8 +45,6 @@ public:
 
     // Reads one page. Blocks until it is in, failed or was cancelled.
     virtual ScanResult scan(const ProgressFn& progress) = 0;
-    // Asks a running scan() to stop; safe from any thread.
-    virtual void requestCancel() = 0;
 };
 
 // The devices of one acquisition interface (SANE here; TWAIN or WIA on Windows).

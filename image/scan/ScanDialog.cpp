@@ -135,13 +135,15 @@ ScanDialog::ScanDialog(ScanDevice& device, const QString& deviceName, QWidget* p
 
 ScanDialog::~ScanDialog() {
     if (worker_.joinable()) {
-        device_.requestCancel();
+        cancelRequested_ = true;
         worker_.join();
     }
 }
 
 void ScanDialog::rebuild() {
     rebuildPending_ = false;
+    if (scanning())
+        return; // the device is busy on the worker; finishScan() rebuilds
     int focusOption = -1;
     if (QWidget* f = focusWidget(); f && f->property(kOptionProperty).isValid())
         focusOption = f->property(kOptionProperty).toInt();
@@ -371,10 +373,12 @@ void ScanDialog::startScan() {
     total_ = -1;
     workerDone_ = false;
     result_ = {};
+    cancelRequested_ = false;
     worker_ = std::thread([this] {
         result_ = device_.scan([this](std::int64_t done, std::int64_t total) {
             done_ = done;
             total_ = total;
+            return !cancelRequested_;
         });
         workerDone_ = true;
     });
@@ -422,7 +426,7 @@ void ScanDialog::finishScan() {
 void ScanDialog::closeEvent(QCloseEvent* event) {
     if (scanning()) {
         closeAfterScan_ = true;
-        device_.requestCancel();
+        cancelRequested_ = true;
         event->ignore();
         return;
     }
@@ -432,7 +436,7 @@ void ScanDialog::closeEvent(QCloseEvent* event) {
 void ScanDialog::reject() {
     if (scanning()) {
         // "Cancel" while reading stops the scan; the window stays for another try.
-        device_.requestCancel();
+        cancelRequested_ = true;
         return;
     }
     result_ = {ScanResult::Status::Cancelled, {}, {}};

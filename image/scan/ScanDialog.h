@@ -68,6 +68,7 @@ private:
 
     std::thread worker_;
     std::atomic<bool> workerDone_{false};
+    std::atomic<bool> cancelRequested_{false};
     std::atomic<std::int64_t> done_{0}, total_{-1};
     ScanResult result_;
     bool closeAfterScan_ = false;

@@ -162,6 +162,7 @@ TEST_F(SaneTest, PagesArriveInTheirOwnKind) {
         const ScanResult r = device->scan([&](std::int64_t done, std::int64_t total) {
             lastDone = done;
             lastTotal = total;
+            return true;
         });
         ASSERT_EQ(r.status, ScanResult::Status::Done) << r.message;
         EXPECT_EQ(r.picture.kind(), c.kind);
@@ -178,7 +179,10 @@ TEST_F(SaneTest, HandScannerPageGrowsAsLinesArrive) {
     ASSERT_TRUE(device);
     set(*device, "hand-scanner", true);
     std::int64_t total = 0;
-    const ScanResult r = device->scan([&](std::int64_t, std::int64_t t) { total = t; });
+    const ScanResult r = device->scan([&](std::int64_t, std::int64_t t) {
+        total = t;
+        return true;
+    });
     ASSERT_EQ(r.status, ScanResult::Status::Done) << r.message;
     EXPECT_EQ(total, -1);
     EXPECT_EQ(r.picture.kind(), PixelKind::Gray8);
@@ -190,12 +194,8 @@ TEST_F(SaneTest, CancelStopsTheScan) {
     ASSERT_TRUE(device);
     set(*device, "read-limit", true);
     set(*device, "read-limit-size", 64.0);
-    ScanDevice* raw = device.get();
     int calls = 0;
-    const ScanResult r = device->scan([&](std::int64_t, std::int64_t) {
-        if (++calls == 3)
-            raw->requestCancel();
-    });
+    const ScanResult r = device->scan([&](std::int64_t, std::int64_t) { return ++calls < 3; });
     EXPECT_EQ(r.status, ScanResult::Status::Cancelled);
     EXPECT_EQ(calls, 3);
     EXPECT_TRUE(r.picture.isEmpty());

@@ -73,14 +73,13 @@ public:
     }
     ScanResult scan(const ProgressFn& progress) override {
         ++scans;
-        if (progress)
-            progress(1, 1);
+        if (progress && !progress(1, 1))
+            return {ScanResult::Status::Cancelled, {}, {}};
         ScanResult r = results.empty() ? ScanResult{} : results.front();
         if (!results.empty())
             results.erase(results.begin());
         return r;
     }
-    void requestCancel() override {}
 
     std::vector<ScanOption> options_;
     std::vector<ScanResult> results;
@@ -272,7 +271,7 @@ TEST(ScanAcquirer, AcquireOutcomes) {
     QString problem;
     whenModal<ScanDialog>([&](ScanDialog* d) {
         d->findChild<QPushButton*>("scanButton")->click();
-        QTRY_VERIFY(!d->scanning());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !d->scanning(); }, 10000));
         QApplication::processEvents();
         auto* label = d->findChild<QLabel*>("problem");
         problem = label->isVisible() ? label->text() : QString();
@@ -305,15 +304,20 @@ protected:
         std::string error;
         device = backend.open(list[0], error);
         ASSERT_TRUE(device) << error;
-        for (const ScanOption& o : device->options()) {
-            if (o.name == "mode")
-                device->setOption(o.index, std::string("Gray"));
-            if (o.name == "read-delay")
-                device->setOption(o.index, false);
-            if (o.name == "depth")
-                device->setOption(o.index, 8.0);
-        }
+        set(kOptionMode, std::string("Gray"));
+        set("depth", 8.0);
+        set("read-delay", false);
+        set(kOptionResolution, 50.0);
     }
+    void set(const std::string& name, const OptionValue& value) {
+        for (const ScanOption& o : device->options())
+            if (o.name == name) {
+                ASSERT_TRUE(device->setOption(o.index, value).ok) << name;
+                return;
+            }
+        ADD_FAILURE() << name;
+    }
+
     SaneBackend backend;
     std::unique_ptr<ScanDevice> device;
 };
@@ -340,7 +344,7 @@ TEST_F(SaneDialogTest, BuiltFromTheDeviceOptions) {
     ASSERT_GE(color, 0);
     mode->setCurrentIndex(color);
     emit mode->activated(color);
-    QTRY_VERIFY(dialog.findChild<QCheckBox*>("three-pass"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.findChild<QCheckBox*>("three-pass"); }, 10000));
     EXPECT_EQ(dialog.findChild<QComboBox*>("mode")->currentText(), "Color");
 
     // Typing past the range is impossible; a value off the grid is snapped before it is set.
@@ -350,38 +354,29 @@ TEST_F(SaneDialogTest, BuiltFromTheDeviceOptions) {
 }
 
 TEST_F(SaneDialogTest, ScanReadsOnAWorkerAndCancelReturnsToTheDialog) {
-    for (const ScanOption& o : device->options()) {
-        if (o.name == "read-limit")
-            device->setOption(o.index, true);
-    }
-    for (const ScanOption& o : device->options()) {
-        if (o.name == "read-limit-size")
-            device->setOption(o.index, 1.0);
-        if (o.name == "read-delay")
-            device->setOption(o.index, true);
-    }
-    for (const ScanOption& o : device->options())
-        if (o.name == "read-delay-duration")
-            device->setOption(o.index, 2000.0);
+    // A slow page: a few megabytes, each piece held back 50 ms.
+    set(kOptionResolution, 600.0);
+    set("read-delay", true);
+    set("read-delay-duration", 50000.0);
 
     ScanDialog dialog(*device, "Noname frontend-tester");
     dialog.show();
     dialog.startScan();
     EXPECT_TRUE(dialog.scanning());
-    QTRY_VERIFY(dialog.findChild<QProgressBar*>("progress")->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return dialog.findChild<QProgressBar*>("progress")->isVisible(); }, 10000));
     EXPECT_FALSE(dialog.findChild<QPushButton*>("scanButton")->isEnabled());
     dialog.findChild<QPushButton*>("cancelButton")->click();
-    QTRY_VERIFY(!dialog.scanning());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.scanning(); }, 10000));
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(dialog.findChild<QPushButton*>("scanButton")->isEnabled());
     EXPECT_EQ(dialog.scanResult().status, ScanResult::Status::Cancelled);
 
     // Without the delay, the page comes in and the dialog closes with it.
-    for (const ScanOption& o : device->options())
-        if (o.name == "read-delay" || o.name == "read-limit")
-            device->setOption(o.index, false);
+    set("read-delay", false);
+    set(kOptionResolution, 50.0);
     dialog.startScan();
-    QTRY_VERIFY(!dialog.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 10000));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.scanResult().status, ScanResult::Status::Done);
     EXPECT_EQ(dialog.scanResult().picture.kind(), PixelKind::Gray8);
