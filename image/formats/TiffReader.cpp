@@ -171,7 +171,7 @@ void readResolution(TIFF* tif, Picture& picture) {
 // early. Separate planes are interleaved here (byte-sized samples only).
 template <typename Sink>
 bool forEachRow(TIFF* tif, const TiffFile& file, const Layout& l, std::size_t rowBytes,
-                Sink&& sink) {
+                std::uint8_t* direct, Sink&& sink) {
     // A read that reported an error is not trusted, even when libtiff went on.
     const int errorsBefore = file.errors();
     auto clean = [&] { return file.errors() == errorsBefore; };
@@ -196,12 +196,67 @@ bool forEachRow(TIFF* tif, const TiffFile& file, const Layout& l, std::size_t ro
     };
 
     if (!TIFFIsTiled(tif) && !separate) {
-        // Row by row, so a damaged strip still gives the rows before the damage.
-        std::vector<std::uint8_t> line(rowBytes);
-        for (std::uint32_t y = 0; y < l.height; ++y) {
-            if (TIFFReadScanline(tif, line.data(), y, 0) < 0 || !clean())
-                return false;
-            sink(y, line.data());
+        std::uint32_t rps = 0;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rps);
+        if (rps == 0 || rps > l.height)
+            rps = l.height;
+        const std::size_t stripBytes = rowBytes * rps;
+        if (!direct && stripBytes > (std::size_t(64) << 20)) {
+            // A huge single strip: row by row, without a strip-sized buffer.
+            std::vector<std::uint8_t> line(rowBytes);
+            for (std::uint32_t y = 0; y < l.height; ++y) {
+                if (TIFFReadScanline(tif, line.data(), y, 0) < 0 || !clean())
+                    return false;
+                sink(y, line.data());
+            }
+            return true;
+        }
+        const std::uint32_t strips = (l.height + rps - 1) / rps;
+        if (TIFFNumberOfStrips(tif) < strips)
+            return false;
+        std::vector<std::uint8_t> buf;
+        if (!direct)
+            buf.resize(stripBytes);
+        for (std::uint32_t strip = 0; strip < strips; ++strip) {
+            const std::uint32_t y0 = strip * rps;
+            const std::uint32_t rows = std::min(rps, l.height - y0);
+            const tmsize_t want = tmsize_t(rowBytes * rows);
+            // Straight into the picture when its rows are the file's rows.
+            std::uint8_t* dst = direct ? direct + std::size_t(y0) * rowBytes : buf.data();
+            if (TIFFReadEncodedStrip(tif, strip, dst, want) == want && clean()) {
+                if (!direct)
+                    for (std::uint32_t r = 0; r < rows; ++r)
+                        sink(y0 + r, buf.data() + r * rowBytes);
+                continue;
+            }
+            // Damaged strip: keep the longest run of rows that decodes cleanly.
+            buf.resize(stripBytes);
+            std::uint32_t good = 0, bad = rows;
+            while (bad - good > 1) {
+                const std::uint32_t mid = good + (bad - good) / 2;
+                const int before = file.errors();
+                const tmsize_t n = tmsize_t(rowBytes * mid);
+                if (TIFFReadEncodedStrip(tif, strip, buf.data(), n) == n && file.errors() == before)
+                    good = mid;
+                else
+                    bad = mid;
+            }
+            if (good > 0) {
+                const tmsize_t n = tmsize_t(rowBytes * good);
+                TIFFReadEncodedStrip(tif, strip, buf.data(), n);
+            }
+            for (std::uint32_t r = 0; r < rows; ++r) {
+                if (direct) {
+                    std::uint8_t* row = direct + std::size_t(y0 + r) * rowBytes;
+                    if (r < good)
+                        std::memcpy(row, buf.data() + r * rowBytes, rowBytes);
+                    else
+                        std::memset(row, 0, rowBytes);
+                } else if (r < good) {
+                    sink(y0 + r, buf.data() + r * rowBytes);
+                }
+            }
+            return false;
         }
         return true;
     }
@@ -550,7 +605,7 @@ ReadResult readDirectory(TIFF* tif, const TiffFile& file, const ReadSource& sour
     std::uint8_t* bits = picture.mutableBits();
     const std::int64_t stride = picture.stride();
     const int spp = l.spp;
-    const unsigned maxSmall = (1u << l.bps) - 1;
+    const unsigned maxSmall = l.bps < 8 ? (1u << l.bps) - 1 : 0; // 2- and 4-bit samples only
 
     auto sink = [&](std::uint32_t y, const std::uint8_t* in) {
         std::uint8_t* out = bits + std::int64_t(y) * stride;
@@ -702,7 +757,17 @@ ReadResult readDirectory(TIFF* tif, const TiffFile& file, const ReadSource& sour
         }
     };
 
-    const bool complete = forEachRow(tif, file, l, rowBytes, sink);
+    // Kinds whose rows are the file's rows byte for byte, with no row padding.
+    const bool identity =
+        !plan.invert && plan.alphaIndex < 0 &&
+        ((plan.target == Target::Bw1) || (plan.target == Target::Palette && l.bps == 8) ||
+         (plan.target == Target::Gray8 && spp == 1) ||
+         (plan.target == Target::Gray16 && spp == 1) || (plan.target == Target::Rgb8 && spp == 3) ||
+         (plan.target == Target::Rgb16 && spp == 3) || (plan.target == Target::Cmyk8 && spp == 4) ||
+         (plan.target == Target::Lab8 && spp == 3));
+    std::uint8_t* direct =
+        identity && std::int64_t(rowBytes) == picture.stride() ? picture.mutableBits() : nullptr;
+    const bool complete = forEachRow(tif, file, l, rowBytes, direct, sink);
     if (plan.target == Target::GrayFloat)
         normaliseFloat(tif, picture, plan.invert);
     readResolution(tif, picture);

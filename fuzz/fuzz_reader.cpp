@@ -1,0 +1,102 @@
+// One fuzz target per reader: this file is compiled once per row of the reader
+// table with QM_FUZZ_FORMAT set to the row's FormatId. With libFuzzer
+// (QM_LIBFUZZER) the engine drives it; otherwise main() below replays files
+// and folders given on the command line, which is what the smoke tests run.
+#include "image/Error.h"
+#include "image/formats/Reader.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#ifndef QM_FUZZ_FORMAT
+#error "QM_FUZZ_FORMAT must name a FormatId"
+#endif
+
+namespace {
+
+// 16 megapixels: every test picture fits, and a forged header cannot make a
+// reader allocate more than about 100 MB.
+constexpr std::int64_t kMaxPixels = std::int64_t(4096) * 4096;
+
+const qm::ReaderEntry& entry() {
+    static const qm::ReaderEntry* e = qm::readerFor(qm::FormatId::QM_FUZZ_FORMAT);
+    if (!e) {
+        std::fprintf(stderr, "no reader for this format\n");
+        std::abort();
+    }
+    return *e;
+}
+
+struct Outcome {
+    bool aborted = false, refused = false;
+};
+
+Outcome runOne(const std::uint8_t* data, std::size_t size) {
+    const qm::ReaderEntry& reader = entry();
+    const qm::ReadSource source{std::span<const std::uint8_t>(data, size), {}, kMaxPixels};
+    Outcome outcome;
+    try {
+        int pages = 1;
+        if (reader.countPages)
+            pages = reader.countPages(source);
+        const qm::ReadResult first = reader.read(source, 0);
+        outcome.aborted = first.aborted;
+        // A later page walks other code (directory chains, frame composition).
+        if (pages > 1)
+            (void)reader.read(source, std::min(pages - 1, 2));
+    } catch (const qm::Error&) {
+        outcome.refused = true; // a refused size or similar: a clean, reported failure
+    }
+    return outcome;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    runOne(data, size);
+    return 0;
+}
+
+#ifndef QM_LIBFUZZER
+namespace fs = std::filesystem;
+
+static void collect(const fs::path& p, std::vector<fs::path>& files) {
+    std::error_code ec;
+    if (fs::is_directory(p, ec)) {
+        for (auto it = fs::recursive_directory_iterator(p, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            if (it->is_regular_file())
+                files.push_back(it->path());
+    } else if (fs::is_regular_file(p, ec)) {
+        files.push_back(p);
+    }
+}
+
+int main(int argc, char** argv) {
+    std::vector<fs::path> files;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-')
+            continue; // libFuzzer-style flags mean nothing to the plain driver
+        collect(argv[i], files);
+    }
+    std::sort(files.begin(), files.end());
+    int aborted = 0, refused = 0;
+    for (const fs::path& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const Outcome o = runOne(bytes.data(), bytes.size());
+        aborted += o.aborted;
+        refused += o.refused;
+    }
+    std::printf("%zu inputs: %zu decoded, %d aborted, %d refused\n", files.size(),
+                files.size() - std::size_t(aborted) - std::size_t(refused), aborted, refused);
+    return 0;
+}
+#endif
