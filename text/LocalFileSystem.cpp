@@ -198,22 +198,25 @@ void LocalFileSystem::writeFile(const QString& fileName, QByteArrayView data) {
             inPlace = true;
         } else {
             TempFile temp(fd, tempPath);
-            if (exists) {
-                // Only root may hand a file to another owner; others keep theirs.
-                if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
-                    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
-                    }
-                }
-                ::fchmod(fd, st.st_mode & 07777);
+            // A replacement must not split hard links or hand the file to
+            // another owner or group; where it would, write in place.
+            const bool sameIdentity =
+                !exists ||
+                (st.st_nlink <= 1 && ((st.st_uid == ::geteuid() && st.st_gid == ::getegid()) ||
+                                      ::fchown(fd, st.st_uid, st.st_gid) == 0));
+            if (sameIdentity) {
+                if (exists)
+                    ::fchmod(fd, st.st_mode & 07777);
+                writeAll(fd, data);
+                if (::fsync(fd) != 0 || !temp.close())
+                    throwStreamWriteError();
+                if (::rename(temp.path().c_str(), target.c_str()) != 0)
+                    throwCannotCreate(fileName, errno);
+                temp.keep();
+                syncFolder(folderOf(target));
+                return;
             }
-            writeAll(fd, data);
-            if (::fsync(fd) != 0 || !temp.close())
-                throwStreamWriteError();
-            if (::rename(temp.path().c_str(), target.c_str()) != 0)
-                throwCannotCreate(fileName, errno);
-            temp.keep();
-            syncFolder(folderOf(target));
-            return;
+            inPlace = true; // the temporary goes with `temp`
         }
     }
 

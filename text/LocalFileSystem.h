@@ -14,7 +14,8 @@ namespace qm::text {
 // gets the permissions a plain create would give.
 //
 // Entries that cannot be replaced by a rename (devices, pipes, dangling
-// links) and files in a folder we may not create in are written in place.
+// links, files with several hard links or another owner) and files in a
+// folder we may not create in are written in place.
 class LocalFileSystem : public TextFileSystem {
 public:
     bool isExistingFile(const QString& fileName) const override;

@@ -255,6 +255,18 @@ TEST_F(SaveTextTest, LinkStaysALinkAndItsTargetIsReplaced) {
     EXPECT_EQ(contentOf(target), QByteArray("new"));
 }
 
+TEST_F(SaveTextTest, HardLinkedFileIsWrittenForEveryName) {
+    const QString first = path("first.txt");
+    const QString second = path("second.txt");
+    writeBytes(first, "old");
+    ASSERT_EQ(::link(QFile::encodeName(first).constData(), QFile::encodeName(second).constData()),
+              0);
+    files.writeFile(first, "new");
+    EXPECT_EQ(contentOf(first), QByteArray("new"));
+    EXPECT_EQ(contentOf(second), QByteArray("new"));
+    EXPECT_EQ(entries(), (QStringList{"first.txt", "second.txt"}));
+}
+
 TEST(TextExtension, AddedOnlyToBareNames) {
     EXPECT_EQ(withTextExtension("/a/name"), "/a/name.txt");
     EXPECT_EQ(withTextExtension("/a/name.txt"), "/a/name.txt");
