@@ -497,7 +497,7 @@ const QImage& PictureView::tileAt(int tx, int ty) {
 void PictureView::clearTiles() {
     for (auto& [key, tile] : tiles_)
         if (tile.image.width() == kTileSize && tile.image.height() == kTileSize &&
-            tilePool_.size() < 64)
+            tilePool_.size() < 256)
             tilePool_.push_back(std::move(tile.image));
     tiles_.clear();
 }
@@ -507,7 +507,7 @@ void PictureView::trimTiles() {
     const QSize vp = viewport()->size();
     const std::size_t visible =
         std::size_t((vp.width() / kTileSize + 2) * (vp.height() / kTileSize + 2));
-    const std::size_t budget = std::max<std::size_t>(64, 2 * visible);
+    const std::size_t budget = std::max<std::size_t>(256, 2 * visible);
     if (tiles_.size() <= budget)
         return;
     std::vector<quint64> ages;

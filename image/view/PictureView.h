@@ -114,7 +114,7 @@ private:
         QImage image;
         quint64 used = 0;
     };
-    static constexpr int kTileSize = 256;
+    static constexpr int kTileSize = 128;
     const QImage& tileAt(int tx, int ty);
     void clearTiles();
     void trimTiles();
