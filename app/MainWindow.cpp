@@ -4,6 +4,7 @@
 #include "app/PaneSplitter.h"
 #include "app/Shell.h"
 #include "app/ribbon/Ribbon.h"
+#include "app/ribbon/RibbonWidgets.h"
 #include "image/view/PictureView.h"
 
 #include <QApplication>
@@ -20,8 +21,7 @@
 namespace {
 
 // Items whose command is not wired yet start disabled.
-constexpr std::initializer_list<const char*> kPendingCommands = {
-};
+constexpr std::initializer_list<const char*> kPendingCommands = {};
 
 struct Binding {
     const char* item;
@@ -143,6 +143,11 @@ void TMainForm::buildDesign() {
     auto* bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("dxStatusBar"));
     bar->setSizeGripEnabled(true);
+    // The status bar takes the ribbon's colours.
+    bar->setStyleSheet(
+        QStringLiteral("QStatusBar { background: %1; border-top: 1px solid %2; }"
+                       "QStatusBar::item { border: none; }")
+            .arg(qm::ribbon::colours::background().name(), qm::ribbon::colours::border().name()));
     dxStatusBarPanel = new QLabel(bar);
     dxStatusBarPanel->setObjectName(QStringLiteral("dxStatusBarPanel"));
     // A screen reader reads the label's text as its name: the status line itself.

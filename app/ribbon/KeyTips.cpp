@@ -98,7 +98,7 @@ void KeyTips::showItems() {
                 continue;
             used << QString::fromLatin1(tip);
             const QPoint at = b->form() == ButtonForm::Large
-                                  ? QPoint(b->width() / 2, b->height() - 4)
+                                  ? QPoint(b->width() / 2, b->height() + 4)
                                   : QPoint(12, b->height() / 2 + 6);
             place(QString::fromLatin1(tip), b, at, b, -1);
         }
