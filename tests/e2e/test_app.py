@@ -1,0 +1,176 @@
+"""A user's day with Quillmoor, driven from outside the process."""
+import os
+import shutil
+import unittest
+
+from driver import App, TESTDATA, WORK, enabled, role, showing, text_of, wait_for, walk
+
+STARTUP_SIZE = None  # read from the start-up picture itself
+
+
+def startup_status():
+    import subprocess
+    w, h = subprocess.run(["identify", "-format", "%w %h", os.path.join(os.environ["QM_E2E_BIN"], "quillmoor.png")],
+                          capture_output=True, text=True, check=True).stdout.split()
+    return f" Height: {h} pixels  Width: {w} pixels "
+
+
+class FileDialog:
+    """The open and save dialogs: type a full name into the file name field and confirm."""
+
+    def __init__(self, app, accept_button):
+        self.app = app
+        self.dialog = app.get("dialog", None, app.acc)
+        self.accept_button = accept_button
+
+    def choose(self, path):
+        field = self.app.get("text", "File name:", self.dialog)
+        field.queryEditableText().setTextContents(path)
+        wait_for(lambda: text_of(field) == path, 5, "the file name to be typed")
+        self.app.press(self.app.get("push button", self.accept_button, self.dialog))
+
+
+class StartUp(unittest.TestCase):
+    def setUp(self):
+        self.app = App()
+        self.addCleanup(self.app.close)
+        self.app.activate()
+
+    def test_start_up_page_is_shown_with_its_size(self):
+        app = self.app
+        wait_for(lambda: app.status_line() == startup_status(), 20, "the status line")
+        self.assertFalse(enabled(app.button("Undo")))
+        self.assertFalse(enabled(app.button("Redo")))
+        self.assertEqual(app.pane_text(), "")
+        app.screenshot("start-up")
+
+    def test_ctrl_s_recognises_the_whole_page_and_line_breaks_go(self):
+        app = self.app
+        wait_for(lambda: app.status_line() == startup_status(), 20, "the status line")
+        app.keys("ctrl+s")
+        text = wait_for(lambda: app.pane_text(), 60, "recognised text")
+        self.assertIn("Welcome to Quillmoor", text)
+        self.assertIn("\n", text)
+        app.screenshot("recognised")
+        app.focus_pane()
+        app.click("Remove Line Breaks")
+        wait_for(lambda: "\n" not in app.pane_text(), 10, "line breaks to go")
+        self.assertIn("Welcome to Quillmoor", app.pane_text())
+
+    def test_a_dragged_rectangle_recognises_only_that_part(self):
+        app = self.app
+        wait_for(lambda: app.status_line() == startup_status(), 20, "the status line")
+        x, y, w, h = app.picture_extents()
+        # The heading sits in the upper part of the page: take the top three tenths only.
+        app.drag(x + 5, y + 5, x + w - 5, y + h * 3 // 10)
+        app.click("OCR")
+        text = wait_for(lambda: app.pane_text(), 60, "recognised text")
+        self.assertIn("Quillmoor", text)
+        self.assertNotIn("Good results begin with a clean original", text.replace("\n", " "))
+
+
+class Files(unittest.TestCase):
+    def setUp(self):
+        self.app = App()
+        self.addCleanup(self.app.close)
+        self.app.activate()
+        wait_for(lambda: self.app.status_line() == startup_status(), 20, "the status line")
+
+    def test_open_a_file_through_the_dialog(self):
+        app = self.app
+        app.click("Open...")
+        FileDialog(app, "Open").choose(os.path.join(TESTDATA, "formats/png/pngsuite/png/basn2c08.png"))
+        wait_for(lambda: app.status_line() == " Height: 32 pixels  Width: 32 pixels ", 20, "the new size")
+        self.assertFalse(enabled(app.button("Undo")))
+
+    def test_save_over_an_existing_file_after_the_question(self):
+        app = self.app
+        target = os.path.join(WORK, "existing.txt")
+        with open(target, "w") as f:
+            f.write("old content")
+        app.focus_pane()
+        pane = app.get("text", "Text", app.main_window())
+        pane.queryEditableText().setTextContents("first line\nsecond line")
+        app.click("Save Text")
+        FileDialog(app, "Save").choose(target)
+        question = app.alert()
+        self.assertIn("OK to overwrite " + target, app.alert_text(question))
+        app.answer(question, "Yes")
+        def written():
+            with open(target, "rb") as f:
+                return f.read() == b"first line\nsecond line"
+        wait_for(written, 10, "the file to be written")
+
+    def test_a_missing_file_names_its_full_path(self):
+        app = self.app
+        app.click("Open...")
+        missing = os.path.join(WORK, "no-such-page.png")
+        FileDialog(app, "Open").choose(missing)
+        box = app.alert()
+        self.assertIn(f'Cannot open file "{missing}"', app.alert_text(box))
+        app.answer(box, "OK")
+        self.assertEqual(app.status_line(), startup_status())
+
+
+class PictureCommands(unittest.TestCase):
+    def setUp(self):
+        self.app = App()
+        self.addCleanup(self.app.close)
+        self.app.activate()
+        wait_for(lambda: self.app.status_line() == startup_status(), 20, "the status line")
+
+    def hint(self, name):
+        return self.app.button(name).description
+
+    def test_rotate_crop_undo_redo_with_their_hints(self):
+        app = self.app
+        app.click("Rotate ACW")
+        wait_for(lambda: enabled(app.button("Undo")), 10, "Undo to be enabled")
+        self.assertEqual(self.hint("Undo"), "Undo Rotate 90.00")
+        # The status line keeps the size from before the turn.
+        self.assertEqual(app.status_line(), startup_status())
+        x, y, w, h = app.picture_extents()
+        app.drag(x + w // 4, y + h // 4, x + w // 2, y + h // 2)
+        app.selection_menu(1)  # Crop image to selected area
+        wait_for(lambda: self.hint("Undo") == "Undo CropSel", 10, "the crop's undo entry")
+        self.assertNotEqual(app.status_line(), startup_status())
+        app.click("Undo")
+        wait_for(lambda: self.hint("Redo") == "Redo CropSel", 10, "the redo entry")
+        self.assertEqual(self.hint("Undo"), "Undo Rotate 90.00")
+        app.click("Redo")
+        wait_for(lambda: self.hint("Undo") == "Undo CropSel", 10, "the crop back")
+        self.assertFalse(enabled(app.button("Redo")))
+
+    def test_crop_without_a_selection_says_so(self):
+        app = self.app
+        app.selection_menu(1)  # Crop image to selected area
+        box = app.alert()
+        self.assertIn("Please select an area of the image to crop.", app.alert_text(box))
+        app.answer(box, "OK")
+        self.assertFalse(enabled(app.button("Undo")))
+
+
+class BrokenInstall(unittest.TestCase):
+    def test_missing_plug_in_says_so_and_quits(self):
+        app = App(without=("libievision.so",))
+        self.addCleanup(app.close)
+        box = app.alert(30)
+        self.assertIn("This application requires libievision.so plugin. Please download it from our website.",
+                      app.alert_text(box))
+        app.answer(box, "OK")
+        self.assertEqual(app.process.wait(20), 0)
+
+    def test_missing_start_up_picture_is_reported_and_the_window_still_runs(self):
+        app = App(without=("quillmoor.png",))
+        self.addCleanup(app.close)
+        box = app.alert(30)
+        expected = os.path.join(app.folder, "quillmoor.png")
+        self.assertIn(f'Cannot open file "{expected}". No such file or directory.', app.alert_text(box))
+        app.answer(box, "OK")
+        app.main_window()
+        self.assertEqual(app.status_line(), "")
+        self.assertIsNone(app.process.poll())
+
+
+if __name__ == "__main__":
+    unittest.main()
