@@ -33,8 +33,12 @@ DeviceSelectDialog::DeviceSelectDialog(std::vector<DeviceEntry> entries, const D
         new QListWidgetItem(deviceIcon(e.kind), QString::fromStdString(e.name), list_);
 
     buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons_->button(QDialogButtonBox::Ok)->setText(tr("OK"));
-    buttons_->button(QDialogButtonBox::Cancel)->setText(tr("Cancel"));
+    // Plain text buttons, as in the scan dialog and the message boxes.
+    for (auto [which, text] : {std::pair{QDialogButtonBox::Ok, tr("OK")},
+                               std::pair{QDialogButtonBox::Cancel, tr("Cancel")}}) {
+        buttons_->button(which)->setText(text);
+        buttons_->button(which)->setIcon(QIcon());
+    }
     buttons_->button(QDialogButtonBox::Ok)->setDefault(true);
 
     layout->addWidget(label);

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
@@ -91,6 +92,7 @@ ScanDialog::ScanDialog(ScanDevice& device, const QString& deviceName, QWidget* p
 
     moreArea_ = new QScrollArea(this);
     moreArea_->setWidgetResizable(true);
+    moreArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     moreArea_->setMinimumHeight(220);
     moreArea_->hide();
     connect(moreToggle_, &QToolButton::toggled, this, [this](bool on) {
@@ -107,6 +109,10 @@ ScanDialog::ScanDialog(ScanDevice& device, const QString& deviceName, QWidget* p
 
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("progress"));
+    // Its room is kept while hidden, so the buttons do not jump when a scan starts.
+    QSizePolicy keepRoom = progress_->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    progress_->setSizePolicy(keepRoom);
     progress_->hide();
 
     buttons_ = new QDialogButtonBox(this);
@@ -219,6 +225,10 @@ void ScanDialog::rebuild() {
         delete old;
     moreArea_->setWidget(more);
     more_ = more;
+    // Wide enough for its rows: only the vertical scroll bar is ever needed.
+    moreArea_->setMinimumWidth(more->sizeHint().width() +
+                               moreArea_->verticalScrollBar()->sizeHint().width() +
+                               2 * moreArea_->frameWidth());
     moreToggle_->setVisible(anyMore);
     moreArea_->setVisible(anyMore && hadMore);
 

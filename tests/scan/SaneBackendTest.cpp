@@ -260,3 +260,32 @@ TEST_F(SaneTest, OpeningAMissingDeviceFails) {
     EXPECT_FALSE(backend.open(gone, error));
     EXPECT_FALSE(error.empty());
 }
+
+TEST_F(SaneTest, ThreePassColourMatchesOnePass) {
+    auto scanPattern = [&](bool threePass, const char* order) {
+        auto device = open("test:0");
+        EXPECT_TRUE(device);
+        if (!device)
+            return ScanResult{};
+        set(*device, kOptionMode, std::string("Color"));
+        set(*device, "test-picture", std::string("Color pattern"));
+        set(*device, "three-pass", threePass);
+        if (threePass)
+            set(*device, "three-pass-order", std::string(order));
+        return device->scan({});
+    };
+    const ScanResult one = scanPattern(false, "");
+    ASSERT_EQ(one.status, ScanResult::Status::Done) << one.message;
+    bool coloured = false; // so a swap of channels would show
+    for (int y = 0; y < one.picture.height() && !coloured; ++y)
+        for (int x = 0; x < one.picture.width() && !coloured; ++x) {
+            const std::uint8_t* px = one.picture.row(y) + 3 * x;
+            coloured = px[0] != px[1] || px[1] != px[2];
+        }
+    ASSERT_TRUE(coloured);
+    for (const char* order : {"RGB", "BGR", "GRB"}) {
+        const ScanResult three = scanPattern(true, order);
+        ASSERT_EQ(three.status, ScanResult::Status::Done) << order << ": " << three.message;
+        EXPECT_TRUE(three.picture == one.picture) << order;
+    }
+}
