@@ -222,5 +222,6 @@ TEST_F(AppTest, ItemsAndTabsAreNamedForAssistiveTools) {
     EXPECT_EQ(pageTabs, QStringList({"Home", "Help", "Image"}));
     EXPECT_FALSE(window().ImageEnVect->accessibleName().isEmpty());
     EXPECT_FALSE(window().MemoDoc->accessibleName().isEmpty());
-    EXPECT_FALSE(window().dxStatusBarPanel->accessibleName().isEmpty());
+    // The status panel is read by its text, the status line, and described as such.
+    EXPECT_FALSE(window().dxStatusBarPanel->accessibleDescription().isEmpty());
 }
