@@ -161,7 +161,15 @@ void readResolution(TIFF* tif, Picture& picture) {
         picture.dpiY = yres * scale;
 }
 
-[[noreturn]] void refuseSize(std::int64_t w, std::int64_t h) {
+// A fax page of blank lines packs a few thousand pixels into a byte; no real
+// file packs a million.
+constexpr std::uint64_t kMaxPixelsPerByte = 1 << 20;
+
+// A size the picture may not have: quietly a damaged header when the file is
+// far too small to hold such a picture (returns), the picture's error otherwise.
+void refuseSize(std::int64_t w, std::int64_t h, std::size_t fileBytes) {
+    if (std::uint64_t(w) * std::uint64_t(h) / kMaxPixelsPerByte > fileBytes)
+        return;
     throw Error("The picture is too large (" + std::to_string(w) + " x " + std::to_string(h) +
                 " pixels)");
 }
@@ -525,8 +533,11 @@ ReadResult readThroughRgba(TIFF* tif, const TiffFile& file, const ReadSource& so
         return result;
     }
     if (!pictureSizeAllowed(source, l.width, l.height, PixelKind::Rgb24) ||
-        !Picture::fits(l.width, l.height, PixelKind::Rgbx32))
-        refuseSize(l.width, l.height);
+        !Picture::fits(l.width, l.height, PixelKind::Rgbx32)) {
+        refuseSize(l.width, l.height, source.bytes.size());
+        result.aborted = true;
+        return result;
+    }
     std::vector<std::uint32_t> raster(std::size_t(l.width) * l.height);
     const int errorsBefore = file.errors();
     const int ok =
@@ -578,8 +589,11 @@ ReadResult readDirectory(TIFF* tif, const TiffFile& file, const ReadSource& sour
     const Plan plan = choosePlan(l);
     if (plan.target == Target::Fallback)
         return readThroughRgba(tif, file, source, l);
-    if (!pictureSizeAllowed(source, l.width, l.height, plan.kind))
-        refuseSize(l.width, l.height);
+    if (!pictureSizeAllowed(source, l.width, l.height, plan.kind)) {
+        refuseSize(l.width, l.height, source.bytes.size());
+        result.aborted = true;
+        return result;
+    }
 
     const tmsize_t scanline = TIFFScanlineSize(tif);
     const bool separate = l.planar == PLANARCONFIG_SEPARATE && l.spp > 1;

@@ -83,13 +83,9 @@ TEST_P(BmpFileTest, DecodesLikeAnIndependentDecoder) {
     const auto bytes = readFileBytes(formatsPath(file));
     ReadResult r;
     if (isBad(file)) {
-        // Deliberately broken: aborted (or refused as too large), never a crash.
-        try {
-            r = readWith(&readBmp, bytes);
-            EXPECT_TRUE(r.aborted) << file;
-        } catch (const Error& e) {
-            EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << file;
-        }
+        // Deliberately broken: aborted, never a crash or an error.
+        ASSERT_NO_THROW(r = readWith(&readBmp, bytes)) << file;
+        EXPECT_TRUE(r.aborted) << file;
         return;
     }
     ASSERT_NO_THROW(r = readWith(&readBmp, bytes)) << file;
@@ -292,18 +288,29 @@ TEST(BmpReader, TruncatedFilesAbort) {
     }
 }
 
-TEST(BmpReader, ForgedHugeSizeIsRefused) {
-    auto bytes = makeBmp(4, 1, 1, 0, {{0, 0, 0}, {255, 255, 255}}, {0, 0, 0, 0});
-    // Width and height 100000 x 100000.
-    for (int at : {18, 22}) {
-        bytes[std::size_t(at)] = 0xA0, bytes[std::size_t(at) + 1] = 0x86,
-        bytes[std::size_t(at) + 2] = 0x01;
-    }
+// Past the size bound: a file far too small for the size it claims has a
+// damaged header and aborts quietly; one that could hold it gets the error.
+TEST(BmpReader, HugeSizesAreRefusedWithoutAllocating) {
+    auto bytes = makeBmp(4, 1, 24, 0, {}, std::vector<std::uint8_t>(16));
+    auto setSize = [&](std::uint32_t w, std::uint32_t h) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[std::size_t(18 + i)] = std::uint8_t(w >> (8 * i));
+            bytes[std::size_t(22 + i)] = std::uint8_t(h >> (8 * i));
+        }
+    };
+    setSize(100000, 100000);
+    ReadResult r;
+    ASSERT_NO_THROW(r = readWith(&readBmp, bytes));
+    EXPECT_TRUE(r.aborted);
+    EXPECT_TRUE(r.picture.isEmpty());
+
+    setSize(40000, 40000);
+    bytes.resize(4 << 20);
     try {
-        const ReadResult r = readWith(&readBmp, bytes);
-        EXPECT_TRUE(r.aborted);
+        (void)readWith(&readBmp, bytes);
+        ADD_FAILURE() << "no error for 40000 x 40000";
     } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()), "The picture is too large (40000 x 40000 pixels)");
     }
 }
 

@@ -342,17 +342,26 @@ struct TiffBuilder {
     }
 };
 
-TEST(TiffReader, ForgedHugeSizeIsRefusedWithoutAllocating) {
-    TiffBuilder b;
-    b.set32(4, 8);
-    b.directory(100000, 100000, 0, 100);
+// Past the size bound: a file far too small for the size it claims has a
+// damaged header and aborts quietly; one that could hold it gets the error.
+TEST(TiffReader, HugeSizesAreRefusedWithoutAllocating) {
+    TiffBuilder forged;
+    forged.set32(4, 8);
+    forged.directory(100000, 100000, 0, 100);
     ReadResult r;
+    ASSERT_NO_THROW(r = readWith(&readTiff, forged.bytes));
+    EXPECT_TRUE(r.aborted);
+    EXPECT_TRUE(r.picture.isEmpty());
+
+    TiffBuilder plausible;
+    plausible.set32(4, 8);
+    plausible.directory(40000, 40000, 0, 100);
+    plausible.bytes.resize(64 * 1024);
     try {
-        r = readWith(&readTiff, b.bytes);
-        EXPECT_TRUE(r.picture.isEmpty());
-        EXPECT_TRUE(r.aborted);
+        (void)readWith(&readTiff, plausible.bytes);
+        ADD_FAILURE() << "no error for 40000 x 40000";
     } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()), "The picture is too large (40000 x 40000 pixels)");
     }
 }
 
