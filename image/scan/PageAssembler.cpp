@@ -57,6 +57,26 @@ bool PageAssembler::beginFrame(const FrameParams& p) {
             return false;
         }
     }
+    if (frames_.empty() && p.lines > 0 && !isSinglePlane(p.format) &&
+        !(p.format == Format::Rgb && p.depth == 1)) {
+        const PixelKind kind = p.format == Format::Rgb
+                                   ? (p.depth == 16 ? PixelKind::Rgb48 : PixelKind::Rgb24)
+                                   : (p.depth == 1   ? PixelKind::Bw1
+                                      : p.depth == 8 ? PixelKind::Gray8
+                                                     : PixelKind::Gray16);
+        if (!Picture::fits(p.pixelsPerLine, p.lines, kind) ||
+            rowStride(p.pixelsPerLine, kind) * p.lines > maxBytes_) {
+            error_ = "The scanned page is too large";
+            return false;
+        }
+        picture_ = Picture(p.pixelsPerLine, p.lines, kind);
+        pending_.clear();
+        pending_.reserve(std::size_t(p.bytesPerLine));
+        rowsDone_ = 0;
+        direct_ = true;
+        frames_.push_back({p, {}});
+        return true;
+    }
     Frame frame{p, {}};
     if (p.lines > 0) {
         const std::int64_t size = std::int64_t(p.bytesPerLine) * p.lines;
@@ -76,10 +96,36 @@ bool PageAssembler::append(const std::uint8_t* data, std::size_t size) {
         error_ = "The scanned page is too large";
         return false;
     }
-    auto& buffer = frames_.back().data;
-    buffer.insert(buffer.end(), data, data + size);
     received_ += std::int64_t(size);
+    if (!direct_) {
+        auto& buffer = frames_.back().data;
+        buffer.insert(buffer.end(), data, data + size);
+        return true;
+    }
+    const std::size_t lineBytes = std::size_t(frames_.front().params.bytesPerLine);
+    while (size > 0) {
+        const std::size_t take = std::min(size, lineBytes - pending_.size());
+        pending_.insert(pending_.end(), data, data + take);
+        data += take;
+        size -= take;
+        if (pending_.size() == lineBytes) {
+            writeRow(pending_.data());
+            pending_.clear();
+        }
+    }
     return true;
+}
+
+void PageAssembler::writeRow(const std::uint8_t* line) {
+    if (rowsDone_ >= picture_.height())
+        return; // more than announced: the announced height wins
+    const std::size_t rowBytes =
+        std::size_t((std::int64_t(picture_.width()) * bitsPerPixel(picture_.kind()) + 7) / 8);
+    std::uint8_t* out = picture_.mutableRow(rowsDone_++);
+    std::memcpy(out, line, rowBytes);
+    if (picture_.kind() == PixelKind::Bw1)
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            out[i] = std::uint8_t(~out[i]);
 }
 
 std::int64_t PageAssembler::expectedBytes() const {
@@ -97,6 +143,25 @@ Picture PageAssembler::finish(double dpi) {
         error_ = "The scanner delivered no picture";
         return {};
     }
+    if (direct_) {
+        direct_ = false;
+        frames_.clear();
+        Picture page = std::move(picture_);
+        picture_ = Picture();
+        if (rowsDone_ <= 0) {
+            error_ = "The scanner delivered no picture";
+            return {};
+        }
+        if (rowsDone_ < page.height()) { // stopped early: keep the lines that came
+            Picture shorter(page.width(), rowsDone_, page.kind());
+            for (int y = 0; y < rowsDone_; ++y)
+                std::memcpy(shorter.mutableRow(y), page.row(y), std::size_t(page.stride()));
+            page = std::move(shorter);
+        }
+        page.dpiX = page.dpiY = dpi;
+        return page;
+    }
+
     const FrameParams& first = frames_.front().params;
     const int width = first.pixelsPerLine;
     const int depth = first.depth;

@@ -50,7 +50,15 @@ private:
         FrameParams params;
         std::vector<std::uint8_t> data;
     };
+    void writeRow(const std::uint8_t* line);
+
     std::vector<Frame> frames_;
+    // A single frame of known height goes straight into the picture, line by
+    // line, so a large page is not held twice.
+    bool direct_ = false;
+    Picture picture_;
+    std::vector<std::uint8_t> pending_; // the line being received
+    int rowsDone_ = 0;
     std::int64_t maxBytes_;
     std::int64_t received_ = 0;
     std::string error_;

@@ -115,11 +115,21 @@ TEST(PageAssembler, UnknownHeightGrowsAndDropsAPartialLine) {
     EXPECT_EQ(p.height(), 5);
 }
 
-TEST(PageAssembler, ShortDataKeepsTheLinesThatArrived) {
-    PageAssembler page;
-    ASSERT_TRUE(page.beginFrame(frame(Format::Gray, 8, 4, 10, 4)));
-    feed(page, std::vector<std::uint8_t>(4 * 3, 0x80));
-    EXPECT_EQ(page.finish().height(), 3);
+TEST(PageAssembler, AnnouncedHeightBoundsTheLinesKept) {
+    {
+        PageAssembler page; // stopped early: the lines that came
+        ASSERT_TRUE(page.beginFrame(frame(Format::Gray, 8, 4, 10, 4)));
+        feed(page, std::vector<std::uint8_t>(4 * 3 + 1, 0x80));
+        const Picture p = page.finish();
+        EXPECT_EQ(p.height(), 3);
+        EXPECT_EQ(p.row(2)[3], 0x80);
+    }
+    {
+        PageAssembler page; // more than announced: the extra is dropped
+        ASSERT_TRUE(page.beginFrame(frame(Format::Gray, 8, 4, 2, 4)));
+        feed(page, std::vector<std::uint8_t>(4 * 5, 0x80));
+        EXPECT_EQ(page.finish().height(), 2);
+    }
 }
 
 TEST(PageAssembler, RefusesWhatCannotBeAPicture) {
@@ -146,6 +156,11 @@ TEST(PageAssembler, RefusesWhatCannotBeAPicture) {
         ASSERT_TRUE(page.beginFrame(frame(Format::Green, 8, 2, 1, 2, true)));
         feed(page, {1, 2});
         EXPECT_TRUE(page.finish().isEmpty()); // blue never came
+    }
+    {
+        PageAssembler page(100); // announced larger than allowed
+        EXPECT_FALSE(page.beginFrame(frame(Format::Gray, 8, 10, 11, 10)));
+        EXPECT_FALSE(page.error().empty());
     }
     {
         PageAssembler page(100); // a hand scanner that never stops
