@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
@@ -144,6 +145,7 @@ OpenPictureDialog::OpenPictureDialog(QWidget* parent) : QFileDialog(parent) {
     view_->setAccessibleName(tr("Preview"));
     view_->setSelectable(false);
     view_->setMinimumSize(220, 220);
+    view_->installEventFilter(this); // "Fit" follows the pane's size
     auto* shadow = new QGraphicsDropShadowEffect(view_);
     shadow->setBlurRadius(10);
     shadow->setOffset(3, 3);
@@ -302,6 +304,15 @@ void OpenPictureDialog::pickPage(int page) {
         }
     } catch (const std::exception&) {
     }
+}
+
+bool OpenPictureDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_ && event->type() == QEvent::Resize && zoomChoice_->currentIndex() == 0)
+        QTimer::singleShot(0, this, [this] {
+            if (zoomChoice_->currentIndex() == 0)
+                view_->fitWhole();
+        });
+    return QFileDialog::eventFilter(watched, event);
 }
 
 void OpenPictureDialog::applyPreviewZoom() {

@@ -68,6 +68,9 @@ public:
     QListWidget* pageStrip() const { return strip_; }
     QString infoText() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void loadPreviewPicture();
     void addNextThumbnail();
