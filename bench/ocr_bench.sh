@@ -20,7 +20,7 @@ command -v tesseract >/dev/null || { echo "the tesseract command is missing" >&2
 [ -f "$SHIPPED_MODEL/eng.traineddata" ] || SHIPPED_MODEL=$SYSTEM_MODEL
 
 exec python3 - "$CLI" "$DATA" "$SHIPPED_MODEL" "$SYSTEM_MODEL" "$REPEATS" <<'PY'
-import os, re, statistics, subprocess, sys, time
+import os, re, resource, statistics, subprocess, sys, time
 
 cli, data, shipped, system, repeats = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
 
@@ -37,12 +37,19 @@ def cer(ref, hyp):
         prev = cur
     return prev[len(b)] / len(a) if a else (0.0 if not b else 1.0)
 
+cpu_of = {}
+
 def timed(cmd, env=None):
+    """Wall time; the child's CPU time (user + system) goes to cpu_of[tuple(cmd)]."""
     e = dict(os.environ)
     e.update(env or {})
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     t = time.perf_counter()
     p = subprocess.run(cmd, capture_output=True, env=e)
-    return time.perf_counter() - t, p.stdout.decode('utf-8', 'replace'), p.stderr.decode('utf-8', 'replace'), p.returncode
+    wall = time.perf_counter() - t
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    timed.cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return wall, p.stdout.decode('utf-8', 'replace'), p.stderr.decode('utf-8', 'replace'), p.returncode
 
 pages = []
 with open(os.path.join(data, 'manifest.tsv')) as f:
@@ -59,20 +66,25 @@ rows, startup = [], []
 for image, transcript in pages:
     path = os.path.join(data, image)
     ref = open(os.path.join(data, transcript), encoding='utf-8').read()
-    t_ours, t_tess, t_tess1 = [], [], []
+    t_ours, t_tess, t_tess1, c_ours, c_tess1, r_ours = [], [], [], [], [], []
     out_ours = out_tess = ''
     for _ in range(repeats):  # interleaved, so load on the machine hits all alike
         t, out_ours, err, rc = timed(ours_cmd(path))
         t_ours.append(t if rc == 0 else float('nan'))
+        c_ours.append(timed.cpu)
         stages = dict(re.findall(r'(plug-in|recognizer|picture|recognition) ([0-9.]+) ms', err))
         if rc == 0 and 'recognizer' in stages:
             startup.append(float(stages['plug-in']) + float(stages['recognizer']))
+            r_ours.append(float(stages['recognition']) / 1000.0)
         t, out_tess, _, _ = timed(tess_cmd(path, shipped))
         t_tess.append(t)
         t, _, _, _ = timed(tess_cmd(path, shipped), one)
         t_tess1.append(t)
+        c_tess1.append(timed.cpu)
     m_ours, m_tess, m_tess1 = statistics.median(t_ours), statistics.median(t_tess), statistics.median(t_tess1)
-    rows.append((image, m_ours, m_tess, m_tess1, cer(ref, out_ours), cer(ref, out_tess)))
+    rows.append((image, m_ours, m_tess, m_tess1, cer(ref, out_ours), cer(ref, out_tess),
+                 statistics.median(c_ours), statistics.median(c_tess1),
+                 statistics.median(r_ours) if r_ours else float('nan')))
 
 # The two models through the tesseract command (one thread, so only the model differs).
 models = []
@@ -85,14 +97,20 @@ for name, folder in (("Debian's eng (tessdata_fast)", system), ('tessdata_best i
         errs.append(cer(ref, out))
     models.append((name, statistics.mean(errs), total_t))
 
-print('| page | quillmoor-cli ocr (s) | tesseract (s) | ratio | tesseract, 1 thread (s) | ratio | CER ours | CER tesseract |')
-print('|---|---:|---:|---:|---:|---:|---:|---:|')
+print('Wall time: median of the repeats. CPU: user + system time of the process.')
+print()
+print('"one OCR run" is the recognition alone (hand-over to text), what each press of OCR costs')
+print('in the application, where the recognizer is made once at start-up.')
+print()
+print('| page | quillmoor-cli ocr (s) | tesseract (s) | ratio | tesseract, 1 thread (s) | ratio | one OCR run (s) | CPU ours (s) | CPU tesseract 1 thread (s) | CER ours | CER tesseract |')
+print('|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|')
 worst = 0.0
-for image, o, t, t1, co, ct in rows:
+for image, o, t, t1, co, ct, cpo, cpt, run in rows:
     worst = max(worst, o / t)
-    print(f'| {image} | {o:.3f} | {t:.3f} | {o / t:.2f} | {t1:.3f} | {o / t1:.2f} | {co:.4f} | {ct:.4f} |')
+    print(f'| {image} | {o:.3f} | {t:.3f} | {o / t:.2f} | {t1:.3f} | {o / t1:.2f} | {run:.3f} | {cpo:.3f} | {cpt:.3f} | {co:.4f} | {ct:.4f} |')
 so, st, st1 = sum(r[1] for r in rows), sum(r[2] for r in rows), sum(r[3] for r in rows)
-print(f'| **all pages** | {so:.2f} | {st:.2f} | {so / st:.2f} | {st1:.2f} | {so / st1:.2f} | '
+cso, cst = sum(r[6] for r in rows), sum(r[7] for r in rows)
+print(f'| **all pages** | {so:.2f} | {st:.2f} | {so / st:.2f} | {st1:.2f} | {so / st1:.2f} | {sum(r[8] for r in rows):.2f} | {cso:.2f} | {cst:.2f} | '
       f'{statistics.mean(r[4] for r in rows):.4f} | {statistics.mean(r[5] for r in rows):.4f} |')
 print()
 print(f'Largest per-page time ratio to `tesseract`: {worst:.2f}. '
