@@ -21,9 +21,10 @@
 
 namespace {
 
-// 16 megapixels: every test picture fits, and a forged header cannot make a
-// reader allocate more than about 100 MB.
-constexpr std::int64_t kMaxPixels = std::int64_t(4096) * 4096;
+// 4 megapixels (2048 x 2048): most test pictures fit, and a forged header
+// cannot make a reader allocate and clear more than about 25 MB per input,
+// which under AddressSanitizer already takes about a second.
+constexpr std::int64_t kMaxPixels = std::int64_t(2048) * 2048;
 
 const qm::ReaderEntry& entry() {
     static const qm::ReaderEntry* e = qm::readerFor(qm::FormatId::QM_FUZZ_FORMAT);
