@@ -2,11 +2,44 @@
 
 #include "image/Error.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
+#include <sys/mman.h>
 
 namespace qm {
+
+namespace {
+constexpr std::size_t kMapThreshold = std::size_t(4) << 20;
+}
+
+PixelBuffer::PixelBuffer(std::size_t size) : size_(size) {
+    if (size >= kMapThreshold) {
+        void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        ::madvise(p, size, MADV_HUGEPAGE);
+        data_ = static_cast<std::uint8_t*>(p);
+        mapped_ = true;
+    } else {
+        data_ = static_cast<std::uint8_t*>(std::calloc(size ? size : 1, 1));
+        if (!data_)
+            throw std::bad_alloc();
+    }
+}
+
+PixelBuffer::PixelBuffer(const PixelBuffer& other) : PixelBuffer(other.size_) {
+    if (size_)
+        std::memcpy(data_, other.data_, size_);
+}
+
+PixelBuffer::~PixelBuffer() {
+    if (mapped_)
+        ::munmap(data_, size_);
+    else
+        std::free(data_);
+}
 
 namespace {
 const std::vector<Rgb>& emptyPalette() {
@@ -39,7 +72,7 @@ Picture::Picture(int width, int height, PixelKind kind) {
     kind_ = kind;
     stride_ = rowStride(width, kind);
     try {
-        pixels_ = std::make_shared<std::vector<std::uint8_t>>(std::size_t(stride_) * height);
+        pixels_ = std::make_shared<PixelBuffer>(std::size_t(stride_) * height);
     } catch (const std::bad_alloc&) {
         throw Error("Not enough memory for a picture of " + std::to_string(width) + " x " +
                     std::to_string(height) + " pixels");
@@ -51,7 +84,9 @@ std::uint8_t* Picture::mutableBits() {
     return pixels_ ? pixels_->data() : nullptr;
 }
 
-const std::vector<Rgb>& Picture::palette() const { return palette_ ? *palette_ : emptyPalette(); }
+const std::vector<Rgb>& Picture::palette() const {
+    return palette_ ? *palette_ : emptyPalette();
+}
 
 void Picture::setPalette(std::vector<Rgb> palette) {
     palette_ = std::make_shared<std::vector<Rgb>>(std::move(palette));
@@ -66,7 +101,9 @@ void Picture::addAlpha() {
     alpha_ = std::make_shared<std::vector<std::uint8_t>>(std::size_t(width_) * height_, 255);
 }
 
-void Picture::removeAlpha() { alpha_.reset(); }
+void Picture::removeAlpha() {
+    alpha_.reset();
+}
 
 bool operator==(const Picture& a, const Picture& b) {
     if (a.width_ != b.width_ || a.height_ != b.height_ || a.kind_ != b.kind_)

@@ -9,6 +9,26 @@
 
 namespace qm {
 
+// Zeroed pixel memory. Large blocks come straight from the kernel, already
+// zero and with huge pages asked for, so a page-sized picture costs no
+// clearing pass and few page faults.
+class PixelBuffer {
+public:
+    explicit PixelBuffer(std::size_t size); // zeroed; throws std::bad_alloc
+    PixelBuffer(const PixelBuffer& other);
+    PixelBuffer& operator=(const PixelBuffer&) = delete;
+    ~PixelBuffer();
+
+    std::uint8_t* data() { return data_; }
+    const std::uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    bool mapped_ = false;
+};
+
 struct Rgb {
     std::uint8_t r = 0, g = 0, b = 0;
     friend bool operator==(const Rgb&, const Rgb&) = default;
@@ -51,7 +71,7 @@ public:
     bool hasAlpha() const { return static_cast<bool>(alpha_); }
     const std::uint8_t* alphaRow(int y) const { return alpha_->data() + std::size_t(y) * width_; }
     std::uint8_t* mutableAlphaRow(int y);
-    void addAlpha();    // all opaque
+    void addAlpha(); // all opaque
     void removeAlpha();
 
     // Resolution in dots per inch, 0 when the file gave none.
@@ -60,13 +80,14 @@ public:
     // True when both share the same pixel memory (no copy taken yet).
     bool sharesPixelsWith(const Picture& other) const { return pixels_ == other.pixels_; }
 
-    friend bool operator==(const Picture& a, const Picture& b); // same size, kind, pixels, palette, alpha
+    friend bool operator==(const Picture& a,
+                           const Picture& b); // same size, kind, pixels, palette, alpha
 
 private:
     int width_ = 0, height_ = 0;
     PixelKind kind_ = PixelKind::None;
     std::int64_t stride_ = 0;
-    std::shared_ptr<std::vector<std::uint8_t>> pixels_;
+    std::shared_ptr<PixelBuffer> pixels_;
     std::shared_ptr<std::vector<Rgb>> palette_;
     std::shared_ptr<std::vector<std::uint8_t>> alpha_;
 };
