@@ -17,6 +17,8 @@ constexpr ReaderEntry kReaders[] = {
     {FormatId::Pcx, &readPcx, nullptr},
     {FormatId::Ico, &readIco, nullptr},
     {FormatId::Cur, &readCur, nullptr},
+    {FormatId::Wmf, &readWmf, nullptr},
+    {FormatId::Emf, &readEmf, nullptr},
     {FormatId::Tga, &readTga, nullptr},
     {FormatId::Pnm, &readPnm, nullptr},
     {FormatId::Wbmp, &readWbmp, nullptr},
