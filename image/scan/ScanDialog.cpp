@@ -384,6 +384,7 @@ void ScanDialog::startScan() {
     workerDone_ = false;
     result_ = {};
     cancelRequested_ = false;
+    closeAfterScan_ = false;
     worker_ = std::thread([this] {
         result_ = device_.scan([this](std::int64_t done, std::int64_t total) {
             done_ = done;

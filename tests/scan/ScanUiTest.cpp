@@ -72,7 +72,7 @@ public:
         return {true, false, false, {}};
     }
     ScanResult scan(const ProgressFn& progress) override {
-        ++scans;
+        ++*scans;
         if (progress && !progress(1, 1))
             return {ScanResult::Status::Cancelled, {}, {}};
         ScanResult r = results.empty() ? ScanResult{} : results.front();
@@ -84,7 +84,7 @@ public:
     std::vector<ScanOption> options_;
     std::vector<ScanResult> results;
     std::vector<std::pair<int, OptionValue>> sets;
-    int scans = 0;
+    std::shared_ptr<int> scans = std::make_shared<int>(0); // outlives the device
 };
 
 class StandInBackend : public ScanBackend {
@@ -265,9 +265,9 @@ TEST(ScanAcquirer, AcquireOutcomes) {
 
     // A failed scan is shown in the dialog, which stays for another try.
     backend.next = std::make_unique<StandInDevice>();
-    StandInDevice* device = backend.next.get();
-    device->results = {{ScanResult::Status::Failed, {}, "Document feeder jammed"},
-                       done(grayPage())};
+    const std::shared_ptr<int> scans = backend.next->scans;
+    backend.next->results = {{ScanResult::Status::Failed, {}, "Document feeder jammed"},
+                             done(grayPage())};
     QString problem;
     whenModal<ScanDialog>([&](ScanDialog* d) {
         d->findChild<QPushButton*>("scanButton")->click();
@@ -280,7 +280,7 @@ TEST(ScanAcquirer, AcquireOutcomes) {
     picture = acquirer.acquire(nullptr);
     EXPECT_TRUE(problem.contains("Document feeder jammed")) << problem.toStdString();
     EXPECT_TRUE(picture);
-    EXPECT_EQ(device->scans, 2);
+    EXPECT_EQ(*scans, 2);
 
     // A device that goes away: a clear error for the application to report.
     backend.next = std::make_unique<StandInDevice>();
@@ -371,6 +371,15 @@ TEST_F(SaneDialogTest, ScanReadsOnAWorkerAndCancelReturnsToTheDialog) {
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(dialog.findChild<QPushButton*>("scanButton")->isEnabled());
     EXPECT_EQ(dialog.scanResult().status, ScanResult::Status::Cancelled);
+
+    // Closing the window while a page is read stops the scan, then closes.
+    dialog.startScan();
+    ASSERT_TRUE(dialog.scanning());
+    dialog.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }, 10000));
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(dialog.scanResult().status, ScanResult::Status::Cancelled);
+    dialog.show();
 
     // Without the delay, the page comes in and the dialog closes with it.
     set("read-delay", false);
