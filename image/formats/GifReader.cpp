@@ -27,7 +27,8 @@ int readFromMemory(GifFileType* gif, GifByteType* out, int length) {
     auto* in = static_cast<MemoryInput*>(gif->UserData);
     const std::size_t n =
         std::min<std::size_t>(std::size_t(std::max(length, 0)), in->bytes.size() - in->offset);
-    std::memcpy(out, in->bytes.data() + in->offset, n);
+    if (n > 0) // an empty file has no data pointer at all
+        std::memcpy(out, in->bytes.data() + in->offset, n);
     in->offset += n;
     return int(n);
 }
@@ -69,6 +70,14 @@ bool skipImageData(GifFileType* gif) {
     return true;
 }
 
+// giflib keeps a copy of every image descriptor it reads, growing its list
+// one entry at a time; a file of many frames makes that quadratic. Nothing
+// here reads the list, so it is dropped after each descriptor.
+void forgetSavedImages(GifFileType* gif) {
+    GifFreeSavedImages(gif);
+    gif->ImageCount = 0;
+}
+
 // Counts the image descriptors from the current position on.
 int countRemainingFrames(GifFileType* gif) {
     int frames = 0;
@@ -79,6 +88,7 @@ int countRemainingFrames(GifFileType* gif) {
         if (type == IMAGE_DESC_RECORD_TYPE) {
             if (DGifGetImageDesc(gif) == GIF_ERROR)
                 break;
+            forgetSavedImages(gif);
             ++frames;
             if (!skipImageData(gif))
                 break;
@@ -299,6 +309,7 @@ ReadResult readGif(const ReadSource& source, int page) {
             continue;
         if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
             break;
+        forgetSavedImages(gif.get());
         if (!canvas) {
             // A screen no file this small could fill is a damaged header: a
             // quiet stop. Otherwise Picture's bound speaks (qm::Error).
