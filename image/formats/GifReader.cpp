@@ -3,6 +3,7 @@
 // each frame's disposal. The result is Palette8 while the colours fit one
 // palette (the file's own global palette first), Rgb24 otherwise; pixels that
 // no frame covers, or that stay transparent, go to the alpha plane.
+#include "image/Error.h"
 #include "image/formats/Readers.h"
 
 #include <gif_lib.h>
@@ -314,9 +315,12 @@ ReadResult readGif(const ReadSource& source, int page) {
             // A screen no file this small could fill is a damaged header: a
             // quiet stop. Otherwise Picture's bound speaks (qm::Error).
             const std::uint64_t pixels = std::uint64_t(gif->SWidth) * std::uint64_t(gif->SHeight);
-            if (!Picture::fits(gif->SWidth, gif->SHeight, PixelKind::Rgbx32) &&
-                source.bytes.size() * kMaxPixelsPerByte < pixels)
-                return result;
+            if (!pictureSizeAllowed(source, gif->SWidth, gif->SHeight, PixelKind::Rgbx32)) {
+                if (source.bytes.size() * kMaxPixelsPerByte < pixels)
+                    return result;
+                throw Error("The picture is too large (" + std::to_string(gif->SWidth) + " x " +
+                            std::to_string(gif->SHeight) + " pixels)");
+            }
             canvas.emplace(gif->SWidth, gif->SHeight);
         }
         const Rect area = clip(gif->Image, *canvas);
