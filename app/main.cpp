@@ -1,5 +1,6 @@
 #include "app/ErrorReport.h"
 #include "app/MainWindow.h"
+#include "image/formats/metafile/qt/QtMetafileCanvas.h"
 #include "ocr/EngineBinding.h"
 
 int main(int argc, char** argv) {
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
     qm::ReportingApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(qm::kApplicationTitle));
     QApplication::setDesktopFileName(QStringLiteral("org.quillmoor.Quillmoor"));
+    qm::metafile::registerQtMetafileCanvas();
 
     TMainForm form;
     form.runFormCreate();

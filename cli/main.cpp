@@ -2,6 +2,7 @@
 // application does (same format table, readers and load operation).
 #include "cli/Command.h"
 #include "cli/OcrCommand.h"
+#include "image/formats/metafile/qt/QtMetafileCanvas.h"
 
 #include <algorithm>
 #include <exception>
@@ -64,5 +65,7 @@ int run(int argc, char** argv) {
 } // namespace qm::cli
 
 int main(int argc, char** argv) {
+    // Metafiles are drawn with Qt; an offscreen GUI object is made only when one is loaded.
+    qm::metafile::registerQtMetafileCanvasWithOwnGui();
     return qm::cli::run(argc, argv);
 }
