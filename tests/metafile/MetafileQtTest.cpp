@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <random>
 
 namespace qm {
 namespace {
@@ -175,6 +176,33 @@ TEST_F(MetafileQt, TruncatedFileKeepsWhatWasDrawn) {
     ASSERT_EQ(r.picture.width(), 96);
     EXPECT_EQ(at(r.picture, 20, 20), (Rgb{0, 0, 0}));
     EXPECT_EQ(alphaAt(r.picture, 80, 80), 0);
+}
+
+TEST_F(MetafileQt, MutatedFilesDrawWithoutCrashing) {
+    WmfWriter w;
+    w.rec(0x02FA, {0, 3, 0, 0, 0}).rec(0x012D, {0}).rec(0x0324, {3, 0, 0, 1440, 0, 1440, 1440});
+    w.rec(0x0A32, {720, 720, 2, 6, 0, 0, 100, 100, 'A' | ('b' << 8), 10, 10});
+    w.rec(0x0F43, {0x0020, 0x00CC, 0, 2, 2, 0, 0, 720, 720, 360, 360},
+          testing::dib24(2, 2, {1, 2, 3, 4}));
+    EmfWriter e;
+    e.rec(35, {EmfWriter::f32(1), 0, 0, EmfWriter::f32(1), 0, 0});
+    e.rec(3, {0, 0, 0, 0, 3, 0, 0, 960, 0, 960, 960}).text(10, 10, u"xy", {5, 5});
+    e.rec(81, {0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 80, 40, 120, 16, 0, 0x00CC0020, 30, 30},
+          testing::dib24(2, 2, {1, 2, 3, 4}));
+    const std::vector<std::uint8_t> seeds[] = {w.file(1, true, 0, 0, 1440, 1440, 1440),
+                                               e.file(0, 0, 2540, 2540)};
+    std::mt19937 rng(11);
+    for (int round = 0; round < 600; ++round) {
+        const bool isEmf = round % 2;
+        auto bytes = seeds[isEmf];
+        for (int k = 0, flips = 1 + int(rng() % 8); k < flips; ++k)
+            bytes[rng() % bytes.size()] = std::uint8_t(rng());
+        const ReadSource src{bytes, {}, 1 << 20};
+        const ReadResult r = isEmf ? readEmf(src, 0) : readWmf(src, 0);
+        if (!r.picture.isEmpty()) {
+            EXPECT_EQ(r.picture.kind(), PixelKind::Rgb24);
+        }
+    }
 }
 
 } // namespace

@@ -578,7 +578,7 @@ void Player::text(PointD reference, std::u16string str, std::span<const double> 
     if (!std::isfinite(h) || h < 0.5)
         return;
     spec.font.face = dc.font.face;
-    spec.font.height = std::min(h, 1e4);
+    spec.font.height = std::min(h, 4096.0); // larger text cannot show on any picture we make
     spec.font.cellHeight = dc.font.height > 0;
     spec.font.weight = dc.font.weight;
     spec.font.italic = dc.font.italic;

@@ -172,6 +172,11 @@ public:
             painter_.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
             break;
         }
+        // Enlarged bitmaps keep sharp pixels, as the system's stretch does;
+        // reduced ones (a scanned page on a small frame) are smoothed.
+        const bool enlarged =
+            dest.right - dest.left > src.width() || dest.bottom - dest.top > src.height();
+        painter_.setRenderHint(QPainter::SmoothPixmapTransform, !enlarged);
         painter_.drawImage(
             QRectF(dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top), src);
         painter_.restore();
