@@ -398,6 +398,7 @@ ReadResult playWmf(const ReadSource& source) {
     if (!canvas)
         return result;
     result.picture = canvas->finish();
+    result.picture.dpiX = result.picture.dpiY = kDpi; // drawn at 96 dpi
     result.aborted = damaged;
     return result;
 }
