@@ -248,6 +248,18 @@ TEST_F(MetafileCore, EmfTextDibAndPathReachTheCanvas) {
     EXPECT_EQ(gRec.shapes[0][0].size(), 4u); // three points, closed
 }
 
+TEST_F(MetafileCore, EmfClipRectanglesAndClipPathsLimitDrawingAndRestoreDcLiftsThem) {
+    EmfWriter e;
+    e.rec(33, {});                   // SaveDC
+    e.rec(30, {100, 100, 500, 500}); // IntersectClipRect
+    e.rec(59, {}).rec(43, {0, 0, 300, 300}).rec(60, {});
+    e.rec(67, {1});  // SelectClipPath, intersect
+    e.rec(34, {-1}); // RestoreDC
+    const ReadResult r = emf(e.file(0, 0, 2540, 2540));
+    EXPECT_FALSE(r.aborted);
+    EXPECT_EQ(gRec.clipped, (std::vector<bool>{true, true, false}));
+}
+
 // Damaged files: each stops quietly with the aborted flag.
 struct Damage {
     const char* name;

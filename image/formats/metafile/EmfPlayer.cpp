@@ -384,7 +384,12 @@ ReadResult playEmf(const ReadSource& source) {
         case 64:
             player.fillPath(false, true);
             break;
-        case 67: // clip paths are not followed: drop the path
+        case 67: // mode: 1 intersect, 5 replace
+            if (r.u(8) == 1 || r.u(8) == 5)
+                player.clipToPath(r.u(8) == 1);
+            else
+                player.clipToPath(true);
+            break;
         case 68:
             player.beginPath();
             player.inPath = false;

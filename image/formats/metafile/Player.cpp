@@ -541,6 +541,23 @@ void Player::fillPath(bool fill, bool stroke) {
     path_.clear();
 }
 
+void Player::clipToPath(bool intersect) {
+    inPath = false;
+    std::vector<PointD> all;
+    for (const auto& figure : path_)
+        all.insert(all.end(), figure.begin(), figure.end());
+    path_.clear();
+    if (all.empty())
+        return;
+    RectD r = boundsOf(all);
+    if (intersect && dc.clip) {
+        r.left = std::max(r.left, dc.clip->left), r.top = std::max(r.top, dc.clip->top);
+        r.right = std::min(r.right, dc.clip->right), r.bottom = std::min(r.bottom, dc.clip->bottom);
+        r.right = std::max(r.right, r.left), r.bottom = std::max(r.bottom, r.top);
+    }
+    setClipPicture(r);
+}
+
 void Player::setPixel(PointD p, Rgb color) {
     if (!canvas_)
         return;

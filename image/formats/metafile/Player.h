@@ -136,6 +136,8 @@ public:
     void closeFigure();
     void fillPath(bool fill, bool stroke);
     void bezier(std::span<const PointD> points, bool fromCurrent);
+    // The path as clip: its bounding box, never hiding what the real clip shows.
+    void clipToPath(bool intersect);
 
     // Points in a shape made of a box: the ellipse or arc through it.
     static std::vector<PointD> ellipsePoints(RectD box, double startAngle, double sweep, int steps);
