@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Sets up this machine, builds Quillmoor and runs every test.
+# Sets up this machine, builds Quillmoor and runs every test, then the
+# sanitizer build of the core (scripts/sanitize.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600
+# The picture core, its tests and the fuzz drivers again, under ASan and UBSan.
+scripts/sanitize.sh
