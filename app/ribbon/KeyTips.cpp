@@ -59,8 +59,8 @@ void KeyTips::show() {
     level_ = Level::Tabs;
     auto* tabs = static_cast<RibbonTabBar*>(ribbon_->tabBar());
     for (int i = 0; i < tabs->count(); ++i) {
-        const int tab = tabs->specTab(i);
-        const char* tip = ribbon_->spec().tabs[size_t(tab)].keyTip;
+        const int tab = tabs->defTab(i);
+        const char* tip = ribbon_->def().tabs[size_t(tab)].keyTip;
         if (!tip)
             continue;
         const QRect r = tabs->tabRect(i);
@@ -93,7 +93,7 @@ void KeyTips::showItems() {
         if (!bar || !bar->isVisible())
             continue;
         for (RibbonButton* b : bar->buttons()) {
-            const char* tip = b->item()->spec().keyTip;
+            const char* tip = b->item()->def().keyTip;
             if (!tip || used.contains(QString::fromLatin1(tip)))
                 continue;
             used << QString::fromLatin1(tip);
@@ -108,8 +108,8 @@ void KeyTips::showItems() {
 int KeyTips::tabForKey(const QKeyEvent* key) const {
     auto* tabs = static_cast<RibbonTabBar*>(ribbon_->tabBar());
     for (int i = 0; i < tabs->count(); ++i) {
-        const int tab = tabs->specTab(i);
-        const char* tip = ribbon_->spec().tabs[size_t(tab)].keyTip;
+        const int tab = tabs->defTab(i);
+        const char* tip = ribbon_->def().tabs[size_t(tab)].keyTip;
         if (tip && key->key() == tip[0] && tip[1] == 0)
             return tab;
     }

@@ -23,9 +23,9 @@ namespace qm::ribbon {
 
 namespace {
 
-std::vector<int> tabContexts(const RibbonSpec& spec) {
+std::vector<int> tabContexts(const RibbonDef& def) {
     std::vector<int> out;
-    for (const TabSpec& t : spec.tabs)
+    for (const TabDef& t : def.tabs)
         out.push_back(t.context);
     return out;
 }
@@ -66,16 +66,16 @@ protected:
 
 } // namespace
 
-Ribbon::Ribbon(const RibbonSpec& spec, QWidget* scope, QWidget* parent)
-    : QWidget(parent), spec_(spec), scope_(scope),
-      state_(tabContexts(spec), int(spec.contexts.size()), spec.activeTab) {
+Ribbon::Ribbon(const RibbonDef& def, QWidget* scope, QWidget* parent)
+    : QWidget(parent), def_(def), scope_(scope),
+      state_(tabContexts(def), int(def.contexts.size()), def.activeTab) {
     initRibbonResources();
     setObjectName(QStringLiteral("Ribbon"));
     setAccessibleName(QStringLiteral("Ribbon"));
     setFocusPolicy(Qt::NoFocus);
     setAutoFillBackground(false);
 
-    for (const ItemSpec& s : spec.items) {
+    for (const ItemDef& s : def.items) {
         auto* item = new RibbonItem(s, this);
         items_.push_back(item);
         byName_[item->name()] = item;
@@ -86,7 +86,7 @@ Ribbon::Ribbon(const RibbonSpec& spec, QWidget* scope, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    header_ = new HeaderRow(spec, this);
+    header_ = new HeaderRow(def, this);
     column->addWidget(header_);
     panel_ = new GroupPanel(this);
     auto* groups = new QHBoxLayout(panel_);
@@ -96,9 +96,9 @@ Ribbon::Ribbon(const RibbonSpec& spec, QWidget* scope, QWidget* parent)
     column->addWidget(panel_);
 
     // Bars that a tab shows get their widgets; the others stay data only.
-    for (const TabSpec& tab : spec.tabs) {
-        for (const GroupSpec& g : tab.groups) {
-            const BarSpec* b = bar(g.bar);
+    for (const TabDef& tab : def.tabs) {
+        for (const GroupDef& g : tab.groups) {
+            const BarDef* b = bar(g.bar);
             if (!b || !b->visible || bars_.count(QString::fromLatin1(g.bar)))
                 continue;
             auto* w = new BarWidget(this, *b, panel_);
@@ -108,8 +108,8 @@ Ribbon::Ribbon(const RibbonSpec& spec, QWidget* scope, QWidget* parent)
     }
 
     qat_ = new QuickAccessBar(this, header_);
-    if (const BarSpec* q = bar(spec.quickAccessBar))
-        for (const LinkSpec& l : q->links)
+    if (const BarDef* q = bar(def.quickAccessBar))
+        for (const LinkDef& l : q->links)
             if (RibbonItem* i = item(QString::fromLatin1(l.item)))
                 qatItems_.push_back(i);
     rebuildQuickAccess();
@@ -119,7 +119,7 @@ Ribbon::Ribbon(const RibbonSpec& spec, QWidget* scope, QWidget* parent)
     connect(tabs, &QTabBar::currentChanged, this, [this, tabs](int index) {
         if (syncing_)
             return;
-        setActiveTab(tabs->specTab(index));
+        setActiveTab(tabs->defTab(index));
         openMinimizedGroups();
     });
     connect(tabs, &RibbonTabBar::tabDoubleClicked, this, [this] {
@@ -129,7 +129,7 @@ Ribbon::Ribbon(const RibbonSpec& spec, QWidget* scope, QWidget* parent)
     connect(tabs, &QTabBar::tabBarClicked, this, [this, tabs](int index) {
         if (index < 0)
             return;
-        setActiveTab(tabs->specTab(index));
+        setActiveTab(tabs->defTab(index));
         openMinimizedGroups();
     });
 
@@ -148,10 +148,10 @@ RibbonItem* Ribbon::item(const QString& name) const {
     return it == byName_.end() ? nullptr : it->second;
 }
 
-const BarSpec* Ribbon::bar(const char* name) const {
+const BarDef* Ribbon::bar(const char* name) const {
     if (!name)
         return nullptr;
-    for (const BarSpec& b : spec_.bars)
+    for (const BarDef& b : def_.bars)
         if (qstrcmp(b.name, name) == 0)
             return &b;
     return nullptr;
@@ -163,14 +163,14 @@ BarWidget* Ribbon::barWidget(const char* name) const {
 }
 
 int Ribbon::tabIndex(const QString& name) const {
-    for (size_t i = 0; i < spec_.tabs.size(); ++i)
-        if (name == QLatin1String(spec_.tabs[i].name))
+    for (size_t i = 0; i < def_.tabs.size(); ++i)
+        if (name == QLatin1String(def_.tabs[i].name))
             return int(i);
     return -1;
 }
 
 QString Ribbon::tabCaption(int tab) const {
-    return QString::fromUtf8(spec_.tabs[size_t(tab)].caption);
+    return QString::fromUtf8(def_.tabs[size_t(tab)].caption);
 }
 
 QTabBar* Ribbon::tabBar() const {
@@ -184,7 +184,7 @@ QWidget* Ribbon::quickAccessBar() const {
 void Ribbon::setActiveTab(int tab) {
     if (state_.setActiveTab(tab))
         syncTabs();
-    else if (header_->tabBar()->specTab(tabBar()->currentIndex()) != state_.activeTab())
+    else if (header_->tabBar()->defTab(tabBar()->currentIndex()) != state_.activeTab())
         syncTabs(); // a refused click: show the active tab again
 }
 
@@ -204,7 +204,7 @@ void Ribbon::hideContext(int context) {
 void Ribbon::syncTabs() {
     syncing_ = true;
     RibbonTabBar* tabs = header_->tabBar();
-    const int before = tabs->specTab(tabs->currentIndex());
+    const int before = tabs->defTab(tabs->currentIndex());
     std::vector<int> shown;
     for (int i = 0; i < state_.tabCount(); ++i)
         if (state_.isTabShown(i))
@@ -227,7 +227,7 @@ void Ribbon::showGroupsOf(int tab) {
         delete li;
     }
     if (tab >= 0) {
-        for (const GroupSpec& g : spec_.tabs[size_t(tab)].groups) {
+        for (const GroupDef& g : def_.tabs[size_t(tab)].groups) {
             BarWidget* w = barWidget(g.bar);
             if (!w)
                 continue;
@@ -354,10 +354,10 @@ QMenu* Ribbon::createContextMenu(RibbonItem* item, bool onQuickAccess, QWidget* 
 RibbonItem* Ribbon::shortcutItem(QKeyCombination key) const {
     if (key == QKeyCombination())
         return nullptr;
-    for (const BarSpec& b : spec_.bars) {
+    for (const BarDef& b : def_.bars) {
         if (!b.visible)
             continue;
-        for (const LinkSpec& l : b.links) {
+        for (const LinkDef& l : b.links) {
             RibbonItem* i = item(QString::fromLatin1(l.item));
             if (i && i->isEnabled() && i->shortcut() == key)
                 return i;

@@ -28,10 +28,10 @@ class Ribbon : public QWidget {
     Q_OBJECT
 public:
     // scope: the window whose key presses the shortcut keys and key tips answer.
-    explicit Ribbon(const RibbonSpec& spec, QWidget* scope, QWidget* parent = nullptr);
+    explicit Ribbon(const RibbonDef& def, QWidget* scope, QWidget* parent = nullptr);
     ~Ribbon() override;
 
-    const RibbonSpec& spec() const { return spec_; }
+    const RibbonDef& def() const { return def_; }
 
     RibbonItem* item(const QString& name) const;
     const std::vector<RibbonItem*>& items() const { return items_; }
@@ -94,10 +94,10 @@ private:
     void syncTabs();
     void showGroupsOf(int tab);
     void rebuildQuickAccess();
-    const BarSpec* bar(const char* name) const;
+    const BarDef* bar(const char* name) const;
     BarWidget* barWidget(const char* name) const;
 
-    const RibbonSpec& spec_;
+    const RibbonDef& def_;
     QWidget* scope_;
     TabState state_;
     std::vector<RibbonItem*> items_;

@@ -54,10 +54,10 @@ QIcon picture(int index) {
     return path.isEmpty() ? QIcon() : QIcon(path);
 }
 
-RibbonItem::RibbonItem(const ItemSpec& spec, QObject* parent)
-    : QObject(parent), spec_(spec), caption_(QString::fromUtf8(spec.caption)),
-      hint_(spec.hint ? QString::fromUtf8(spec.hint) : QString()),
-      shortcut_(keyFromStoredCode(spec.shortcut)) {
+RibbonItem::RibbonItem(const ItemDef& def, QObject* parent)
+    : QObject(parent), def_(def), caption_(QString::fromUtf8(def.caption)),
+      hint_(def.hint ? QString::fromUtf8(def.hint) : QString()),
+      shortcut_(keyFromStoredCode(def.shortcut)) {
     setObjectName(name());
 }
 
@@ -66,11 +66,11 @@ QString RibbonItem::plainCaption() const {
 }
 
 QString RibbonItem::description() const {
-    return spec_.description ? QString::fromUtf8(spec_.description) : QString();
+    return def_.description ? QString::fromUtf8(def_.description) : QString();
 }
 
 QIcon RibbonItem::icon() const {
-    return picture(spec_.picture);
+    return picture(def_.picture);
 }
 
 void RibbonItem::setHint(const QString& hint) {

@@ -24,10 +24,10 @@ QString picturePath(int index);
 class RibbonItem : public QObject {
     Q_OBJECT
 public:
-    RibbonItem(const ItemSpec& spec, QObject* parent = nullptr);
+    RibbonItem(const ItemDef& def, QObject* parent = nullptr);
 
-    const ItemSpec& spec() const { return spec_; }
-    QString name() const { return QString::fromLatin1(spec_.name); }
+    const ItemDef& def() const { return def_; }
+    QString name() const { return QString::fromLatin1(def_.name); }
     QString caption() const { return caption_; }
     QString plainCaption() const;
     QString description() const;
@@ -47,7 +47,7 @@ signals:
     void changed();
 
 private:
-    const ItemSpec& spec_;
+    const ItemDef& def_;
     QString caption_;
     QString hint_;
     QKeyCombination shortcut_;

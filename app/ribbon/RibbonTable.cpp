@@ -17,7 +17,7 @@ using C = Category;
 using K = ItemKind;
 
 // Key tips are unique within every tab on which their item is shown.
-constexpr ItemSpec kItems[] = {
+constexpr ItemDef kItems[] = {
     {"dxBarButtonOpen", K::Button, "&Open...", "Open...", "Open...", 0, 3, C::Command, 0, "O", {}},
     {"dxBarLargeButtonScan",
      K::Button,
@@ -249,14 +249,14 @@ constexpr ItemSpec kItems[] = {
      {}},
 };
 
-constexpr LinkSpec kQuickOcrLinks[] = {
+constexpr LinkDef kQuickOcrLinks[] = {
     {"dxBarButtonOpen"},
     {"dxBarLargeButtonScan"},
     {"dxBarButtonOCR", true},
     {"dxBarLargeButtonSaveText", true},
 };
 
-constexpr LinkSpec kImageLinks[] = {
+constexpr LinkDef kImageLinks[] = {
     {"dxBarLargeButtonFitImage"},          {"dxBarButtonFitWidth"},
     {"dxBarLargeButtonEnlarge", true},     {"dxBarLargeButtonReduce"},
     {"dxBarLargeButtonRotateACW", true},   {"dxBarLargeButtonRotateCW"},
@@ -264,36 +264,36 @@ constexpr LinkSpec kImageLinks[] = {
     {"dxBarLargeButtonRedo", false, true},
 };
 
-constexpr LinkSpec kDocumentLinks[] = {
+constexpr LinkDef kDocumentLinks[] = {
     {"dxBarLargeButtonClearTextWindow"},         {"dxBarLargeButtonRemoveLineBreaks", true},
     {"dxBarLargeButtonCopyallTextstoClipboard"}, {"dxBarLargeButtonExportText"},
     {"dxBarLargeButtonSaveText", true},
 };
 
-constexpr LinkSpec kQuickAccessLinks[] = {
+constexpr LinkDef kQuickAccessLinks[] = {
     {"dxBarButtonOpen"},
     {"dxBarLargeButtonScan"},
     {"dxBarButtonOCR"},
 };
 
-constexpr LinkSpec kHelpLinks[] = {
+constexpr LinkDef kHelpLinks[] = {
     {"dxBarButtonHelp"},
     {"dxBarButtonTour"},
     {"dxBarLargeButtonHomepage", true},
 };
 
-constexpr LinkSpec kContrastLinks[] = {
+constexpr LinkDef kContrastLinks[] = {
     {"dxBarEditContrast", false, false, 46},
     {"dxBarLargeButtonContrast", true},
 };
 
-constexpr LinkSpec kAutoSharpenLinks[] = {
+constexpr LinkDef kAutoSharpenLinks[] = {
     {"dxBarEditIntensity", false, false, 45},
     {"dxBarEditRate", false, false, 45},
     {"dxBarLargeButtonSharpen", true},
 };
 
-constexpr BarSpec kBars[] = {
+constexpr BarDef kBars[] = {
     {"BarManagerBarQuickOCR", "Quick OCR", true, kQuickOcrLinks},
     {"BarManagerBarImage", "Image", true, kImageLinks},
     {"BarManagerBarDocument", "Documnet", true, kDocumentLinks},
@@ -303,31 +303,31 @@ constexpr BarSpec kBars[] = {
     {"BarManagerBarAutoSharpen", "Auto Sharpen", false, kAutoSharpenLinks},
 };
 
-constexpr GroupSpec kHomeGroups[] = {{"BarManagerBarQuickOCR", nullptr}};
-constexpr GroupSpec kHelpGroups[] = {{"BarManagerBarHelp", nullptr}};
-constexpr GroupSpec kDocumentGroups[] = {{"BarManagerBarQuickOCR", nullptr},
-                                         {"BarManagerBarDocument", "Document"}};
-constexpr GroupSpec kImageGroups[] = {{"BarManagerBarQuickOCR", nullptr},
-                                      {"BarManagerBarImage", nullptr}};
+constexpr GroupDef kHomeGroups[] = {{"BarManagerBarQuickOCR", nullptr}};
+constexpr GroupDef kHelpGroups[] = {{"BarManagerBarHelp", nullptr}};
+constexpr GroupDef kDocumentGroups[] = {{"BarManagerBarQuickOCR", nullptr},
+                                        {"BarManagerBarDocument", "Document"}};
+constexpr GroupDef kImageGroups[] = {{"BarManagerBarQuickOCR", nullptr},
+                                     {"BarManagerBarImage", nullptr}};
 
-constexpr TabSpec kTabs[] = {
+constexpr TabDef kTabs[] = {
     {"tabHome", "Home", "H", -1, kHomeGroups},
     {"tabHelp", "Help", "E", -1, kHelpGroups},
     {"tabText", "Document", "D", 0, kDocumentGroups},
     {"tabImage", "Image", "I", 1, kImageGroups},
 };
 
-constexpr ContextSpec kContexts[] = {
+constexpr ContextDef kContexts[] = {
     {"Document Tools", kContextColour},
     {"Image Tools", kContextColour},
 };
 
-constexpr RibbonSpec kRibbon = {kContexts, kTabs, kBars, kItems, "BarManagerBarQuickAccessToolbar",
-                                0};
+constexpr RibbonDef kRibbon = {kContexts, kTabs, kBars, kItems, "BarManagerBarQuickAccessToolbar",
+                               0};
 
 } // namespace
 
-const RibbonSpec& quillmoorRibbon() {
+const RibbonDef& quillmoorRibbon() {
     return kRibbon;
 }
 

@@ -12,7 +12,7 @@ enum class ItemKind { Button, SubMenu, Edit };
 enum class Category { Command, ImageEffects, Help };
 
 // One command item, shared by every link that shows it.
-struct ItemSpec {
+struct ItemDef {
     const char* name; // component name, e.g. "dxBarButtonOCR"
     ItemKind kind;
     const char* caption;     // "&" marks the accelerator letter
@@ -27,49 +27,49 @@ struct ItemSpec {
 };
 
 // A link places an item on a bar.
-struct LinkSpec {
+struct LinkDef {
     const char* item;
     bool beginGroup = false; // a separator before it
     bool smallOnly = false;  // never takes the large-button form
     int width = 0;           // edit fields: the link's width
 };
 
-struct BarSpec {
+struct BarDef {
     const char* name;
     const char* caption;
     bool visible;
-    std::span<const LinkSpec> links;
+    std::span<const LinkDef> links;
 };
 
-struct ContextSpec {
+struct ContextDef {
     const char* caption;
     QRgb colour;
 };
 
-struct GroupSpec {
+struct GroupDef {
     const char* bar;
     const char* caption; // null: the bar's caption
 };
 
-struct TabSpec {
+struct TabDef {
     const char* name;
     const char* caption;
     const char* keyTip;
     int context; // -1: none
-    std::span<const GroupSpec> groups;
+    std::span<const GroupDef> groups;
 };
 
-struct RibbonSpec {
-    std::span<const ContextSpec> contexts;
-    std::span<const TabSpec> tabs;
-    std::span<const BarSpec> bars; // the bar manager's order, which shortcut dispatch follows
-    std::span<const ItemSpec> items;
+struct RibbonDef {
+    std::span<const ContextDef> contexts;
+    std::span<const TabDef> tabs;
+    std::span<const BarDef> bars; // the bar manager's order, which shortcut dispatch follows
+    std::span<const ItemDef> items;
     const char* quickAccessBar;
     int activeTab;
 };
 
 // The application's ribbon: tabs, contexts, bars and items as data.
-const RibbonSpec& quillmoorRibbon();
+const RibbonDef& quillmoorRibbon();
 
 // Number of pictures in each picture list.
 inline constexpr int kPictureCount = 27;

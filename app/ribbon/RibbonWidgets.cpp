@@ -113,9 +113,9 @@ RibbonButton::RibbonButton(Ribbon* ribbon, RibbonItem* item, ButtonForm form, bo
     setIconSize(QSize(iconSize, iconSize));
     setIcon(item->icon());
     setText(item->caption());
-    if (item->spec().kind == ItemKind::SubMenu) {
+    if (item->def().kind == ItemKind::SubMenu) {
         menu_ = new QMenu(this);
-        fillItemMenu(menu_, ribbon, item->spec());
+        fillItemMenu(menu_, ribbon, item->def());
         setMenu(menu_);
         setPopupMode(QToolButton::InstantPopup);
     } else {
@@ -234,7 +234,7 @@ void RibbonButton::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
 }
 
-void fillItemMenu(QMenu* menu, Ribbon* ribbon, const ItemSpec& subMenu) {
+void fillItemMenu(QMenu* menu, Ribbon* ribbon, const ItemDef& subMenu) {
     menu->setToolTipsVisible(true);
     for (const char* name : subMenu.menu) {
         RibbonItem* item = ribbon->item(QString::fromLatin1(name));
@@ -255,7 +255,7 @@ void fillItemMenu(QMenu* menu, Ribbon* ribbon, const ItemSpec& subMenu) {
 
 // ---------------------------------------------------------------- BarWidget
 
-BarWidget::BarWidget(Ribbon* ribbon, const BarSpec& bar, QWidget* parent)
+BarWidget::BarWidget(Ribbon* ribbon, const BarDef& bar, QWidget* parent)
     : QWidget(parent), bar_(bar), caption_(QString::fromUtf8(bar.caption)) {
     setObjectName(QString::fromLatin1(bar.name));
     auto* row = new QHBoxLayout(this);
@@ -263,7 +263,7 @@ BarWidget::BarWidget(Ribbon* ribbon, const BarSpec& bar, QWidget* parent)
     row->setSpacing(1);
     QVBoxLayout* column = nullptr; // the open column of small buttons
     int inColumn = 0;
-    for (const LinkSpec& link : bar.links) {
+    for (const LinkDef& link : bar.links) {
         RibbonItem* item = ribbon->item(QString::fromLatin1(link.item));
         if (!item)
             continue;
@@ -337,7 +337,7 @@ void QuickAccessBar::setItems(const std::vector<RibbonItem*>& items) {
 
 // ---------------------------------------------------------------- RibbonTabBar
 
-RibbonTabBar::RibbonTabBar(const RibbonSpec& spec, QWidget* parent) : QTabBar(parent), spec_(spec) {
+RibbonTabBar::RibbonTabBar(const RibbonDef& def, QWidget* parent) : QTabBar(parent), def_(def) {
     setObjectName(QStringLiteral("RibbonTabs"));
     setAccessibleName(QStringLiteral("Ribbon tabs"));
     setFocusPolicy(Qt::NoFocus);
@@ -353,7 +353,7 @@ void RibbonTabBar::setShownTabs(const std::vector<int>& tabs, int active) {
             removeTab(count() - 1);
         shown_ = tabs;
         for (int t : tabs) {
-            const int i = addTab(QString::fromUtf8(spec_.tabs[size_t(t)].caption));
+            const int i = addTab(QString::fromUtf8(def_.tabs[size_t(t)].caption));
             setTabData(i, t);
         }
     }
@@ -363,7 +363,7 @@ void RibbonTabBar::setShownTabs(const std::vector<int>& tabs, int active) {
     update();
 }
 
-int RibbonTabBar::specTab(int index) const {
+int RibbonTabBar::defTab(int index) const {
     return index >= 0 && index < int(shown_.size()) ? shown_[size_t(index)] : -1;
 }
 
@@ -375,8 +375,8 @@ int RibbonTabBar::indexOf(int tab) const {
 }
 
 int RibbonTabBar::tabContext(int index) const {
-    const int t = specTab(index);
-    return t < 0 ? -1 : spec_.tabs[size_t(t)].context;
+    const int t = defTab(index);
+    return t < 0 ? -1 : def_.tabs[size_t(t)].context;
 }
 
 QSize RibbonTabBar::tabSizeHint(int index) const {
@@ -388,7 +388,7 @@ QSize RibbonTabBar::tabSizeHint(int index) const {
         QFont bold = font();
         bold.setBold(true);
         w = std::max(w, QFontMetrics(bold).horizontalAdvance(
-                            QString::fromUtf8(spec_.contexts[size_t(context)].caption)) +
+                            QString::fromUtf8(def_.contexts[size_t(context)].caption)) +
                             20);
     }
     return {w, fm.height() + 10};
@@ -402,7 +402,7 @@ void RibbonTabBar::paintEvent(QPaintEvent*) {
         const QRect r = tabRect(i);
         const int context = tabContext(i);
         const QColor contextColour =
-            context >= 0 ? QColor(spec_.contexts[size_t(context)].colour) : QColor();
+            context >= 0 ? QColor(def_.contexts[size_t(context)].colour) : QColor();
         if (context >= 0) {
             QColor tint = contextColour;
             tint.setAlpha(i == current ? 0 : 46);
@@ -447,8 +447,8 @@ int HeaderRow::titleHeight() {
     return 26;
 }
 
-HeaderRow::HeaderRow(const RibbonSpec& spec, QWidget* parent)
-    : QWidget(parent), spec_(spec), tabs_(new RibbonTabBar(spec, this)) {
+HeaderRow::HeaderRow(const RibbonDef& def, QWidget* parent)
+    : QWidget(parent), def_(def), tabs_(new RibbonTabBar(def, this)) {
     setMouseTracking(true);
     tabs_->setMouseTracking(true);
 }
@@ -485,14 +485,14 @@ void HeaderRow::paintEvent(QPaintEvent*) {
     QFont bold = font();
     bold.setBold(true);
     p.setFont(bold);
-    for (int c = 0; c < int(spec_.contexts.size()); ++c) {
+    for (int c = 0; c < int(def_.contexts.size()); ++c) {
         QRect span;
         for (int i = 0; i < tabs_->count(); ++i)
             if (tabs_->tabContext(i) == c)
                 span = span.united(tabs_->tabRect(i).translated(tabs_->pos()));
         if (span.isNull())
             continue;
-        const QColor colour(spec_.contexts[size_t(c)].colour);
+        const QColor colour(def_.contexts[size_t(c)].colour);
         const QRect band(span.left() + 1, 3, span.width() - 2, titleHeight() - 3);
         QLinearGradient g(band.topLeft(), band.bottomLeft());
         QColor top = colour;
@@ -509,7 +509,7 @@ void HeaderRow::paintEvent(QPaintEvent*) {
         p.restore();
         p.setPen(Qt::white);
         p.drawText(band.adjusted(0, 0, 0, -2), Qt::AlignCenter,
-                   QString::fromUtf8(spec_.contexts[size_t(c)].caption));
+                   QString::fromUtf8(def_.contexts[size_t(c)].caption));
     }
 }
 

@@ -52,15 +52,15 @@ private:
 };
 
 // Fills a menu with sub-menu items, each following its item.
-void fillItemMenu(QMenu* menu, Ribbon* ribbon, const ItemSpec& subMenu);
+void fillItemMenu(QMenu* menu, Ribbon* ribbon, const ItemDef& subMenu);
 
 // A group: one bar's links in sections, with the caption underneath.
 class BarWidget : public QWidget {
     Q_OBJECT
 public:
-    BarWidget(Ribbon* ribbon, const BarSpec& bar, QWidget* parent = nullptr);
+    BarWidget(Ribbon* ribbon, const BarDef& bar, QWidget* parent = nullptr);
 
-    const BarSpec& bar() const { return bar_; }
+    const BarDef& bar() const { return bar_; }
     void setCaption(const QString& caption);
     QString caption() const { return caption_; }
     const std::vector<RibbonButton*>& buttons() const { return buttons_; }
@@ -69,7 +69,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const BarSpec& bar_;
+    const BarDef& bar_;
     QString caption_;
     std::vector<RibbonButton*> buttons_;
     std::vector<int> separatorsX_; // filled on layout, in widget coordinates
@@ -94,13 +94,13 @@ private:
 class RibbonTabBar : public QTabBar {
     Q_OBJECT
 public:
-    RibbonTabBar(const RibbonSpec& spec, QWidget* parent = nullptr);
+    RibbonTabBar(const RibbonDef& def, QWidget* parent = nullptr);
     // Shows exactly these tabs of the table, in order (hidden tabs are not in the
     // bar at all, so assistive tools see only what is shown), the active one current.
     void setShownTabs(const std::vector<int>& tabs, int active);
     // Table index of a tab in the bar, and the other way; -1 when none.
-    int specTab(int index) const;
-    int indexOf(int specTab) const;
+    int defTab(int index) const;
+    int indexOf(int defTab) const;
     // The context of a tab in the bar, -1 for none.
     int tabContext(int index) const;
 
@@ -114,7 +114,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    const RibbonSpec& spec_;
+    const RibbonDef& def_;
     std::vector<int> shown_;
 };
 
@@ -122,7 +122,7 @@ private:
 class HeaderRow : public QWidget {
     Q_OBJECT
 public:
-    HeaderRow(const RibbonSpec& spec, QWidget* parent = nullptr);
+    HeaderRow(const RibbonDef& def, QWidget* parent = nullptr);
     RibbonTabBar* tabBar() const { return tabs_; }
     void setQuickAccess(QWidget* bar); // null takes it away
     static int titleHeight();
@@ -133,7 +133,7 @@ protected:
 
 private:
     void place();
-    const RibbonSpec& spec_;
+    const RibbonDef& def_;
     RibbonTabBar* tabs_;
     QWidget* qat_ = nullptr;
 };

@@ -56,17 +56,17 @@ TEST(RibbonTable, StoredShortcutsAreTheirKeys) {
 }
 
 TEST(RibbonTable, EveryLinkNamesAnItemAndEveryPictureExists) {
-    const RibbonSpec& spec = quillmoorRibbon();
+    const RibbonDef& def = quillmoorRibbon();
     auto has = [&](const char* name) {
-        for (const ItemSpec& i : spec.items)
+        for (const ItemDef& i : def.items)
             if (qstrcmp(i.name, name) == 0)
                 return true;
         return false;
     };
-    for (const BarSpec& b : spec.bars)
-        for (const LinkSpec& l : b.links)
+    for (const BarDef& b : def.bars)
+        for (const LinkDef& l : b.links)
             EXPECT_TRUE(has(l.item)) << l.item;
-    for (const ItemSpec& i : spec.items) {
+    for (const ItemDef& i : def.items) {
         for (const char* m : i.menu)
             EXPECT_TRUE(has(m)) << m;
         if (i.picture >= 0) {
@@ -199,9 +199,9 @@ TEST_F(AppTest, ItemsAndTabsAreNamedForAssistiveTools) {
     Ribbon& r = ribbon();
     for (RibbonItem* item : r.items())
         for (QWidget* b : r.buttonsOf(item)) {
-            EXPECT_EQ(b->accessibleName(), item->plainCaption()) << item->spec().name;
-            EXPECT_EQ(b->accessibleDescription(), item->hint()) << item->spec().name;
-            EXPECT_TRUE(b->toolTip().startsWith(item->hint())) << item->spec().name;
+            EXPECT_EQ(b->accessibleName(), item->plainCaption()) << item->def().name;
+            EXPECT_EQ(b->accessibleDescription(), item->hint()) << item->def().name;
+            EXPECT_TRUE(b->toolTip().startsWith(item->hint())) << item->def().name;
         }
     RibbonItem* undo = r.item("dxBarLargeButtonUndo");
     undo->setHint(QStringLiteral("Undo Rotate 90.00"));

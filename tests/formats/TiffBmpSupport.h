@@ -70,12 +70,12 @@ inline std::optional<std::string> convertTool(std::vector<std::string> args) {
 // ImageMagick's decode of `file` (page `page`) as 8-bit sRGB with alpha; empty when it fails.
 inline Rgba8 magickDecode(const std::string& file, int page) {
     Rgba8 out;
-    const std::string spec = file + "[" + std::to_string(page) + "]";
-    const auto size = convertTool({spec, "-format", "%w %h", "info:"});
+    const std::string input = file + "[" + std::to_string(page) + "]";
+    const auto size = convertTool({input, "-format", "%w %h", "info:"});
     if (!size)
         return out;
     std::istringstream(*size) >> out.width >> out.height;
-    const auto pixels = convertTool({spec, "-colorspace", "sRGB", "-depth", "8", "rgba:-"});
+    const auto pixels = convertTool({input, "-colorspace", "sRGB", "-depth", "8", "rgba:-"});
     if (!pixels || pixels->size() != std::size_t(out.width) * out.height * 4)
         return {};
     out.pixels.assign(pixels->begin(), pixels->end());

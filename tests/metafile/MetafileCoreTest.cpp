@@ -21,9 +21,9 @@ struct Recorded {
     int width = 0, height = 0;
     std::vector<std::vector<PointD>> lines;
     std::vector<std::vector<std::vector<PointD>>> shapes;
-    std::vector<metafile::BrushSpec> brushes;
-    std::vector<metafile::PenSpec> pens;
-    std::vector<metafile::TextSpec> texts;
+    std::vector<metafile::BrushDef> brushes;
+    std::vector<metafile::PenDef> pens;
+    std::vector<metafile::TextDef> texts;
     std::vector<std::pair<metafile::RectD, Picture>> images;
     std::vector<bool> clipped;
 };
@@ -32,17 +32,17 @@ Recorded gRec;
 class RecordingCanvas : public metafile::MetafileCanvas {
 public:
     void setClip(const metafile::RectD* rect) override { gRec.clipped.push_back(rect != nullptr); }
-    void polygons(std::span<const std::vector<PointD>> shape, bool, const metafile::BrushSpec& b,
-                  const metafile::PenSpec& p) override {
+    void polygons(std::span<const std::vector<PointD>> shape, bool, const metafile::BrushDef& b,
+                  const metafile::PenDef& p) override {
         gRec.shapes.emplace_back(shape.begin(), shape.end());
         gRec.brushes.push_back(b);
         gRec.pens.push_back(p);
     }
-    void polyline(std::span<const PointD> points, const metafile::PenSpec& p) override {
+    void polyline(std::span<const PointD> points, const metafile::PenDef& p) override {
         gRec.lines.emplace_back(points.begin(), points.end());
         gRec.pens.push_back(p);
     }
-    void text(const metafile::TextSpec& t) override { gRec.texts.push_back(t); }
+    void text(const metafile::TextDef& t) override { gRec.texts.push_back(t); }
     void image(const metafile::RectD& dest, const Picture& bitmap, metafile::BlitMode) override {
         gRec.images.emplace_back(dest, bitmap);
     }

@@ -23,19 +23,19 @@ struct RectD {
 
 enum class PenDash { Solid, Dash, Dot, DashDot, DashDotDot };
 
-struct PenSpec {
+struct PenDef {
     bool visible = true;
     Rgb color;
     double width = 1; // pixels; at least 1
     PenDash dash = PenDash::Solid;
 };
 
-struct BrushSpec {
+struct BrushDef {
     bool visible = true;
     Rgb color{255, 255, 255};
 };
 
-struct FontSpec {
+struct FontDef {
     std::string face;        // UTF-8
     double height = 12;      // pixels
     bool cellHeight = false; // height includes internal leading
@@ -54,10 +54,10 @@ enum TextAlign : int {
     kAlignBaseline = 24, // vertical (mask 24)
 };
 
-struct TextSpec {
+struct TextDef {
     PointD reference; // pixels
     std::u16string text;
-    FontSpec font;
+    FontDef font;
     Rgb color;
     bool opaque = false; // fill the text box with `background`
     Rgb background{255, 255, 255};
@@ -74,9 +74,9 @@ public:
     virtual void setClip(const RectD* rect) = 0;
     // Fills (with `brush`) and outlines (with `pen`) the polygons as one shape.
     virtual void polygons(std::span<const std::vector<PointD>> shape, bool winding,
-                          const BrushSpec& brush, const PenSpec& pen) = 0;
-    virtual void polyline(std::span<const PointD> points, const PenSpec& pen) = 0;
-    virtual void text(const TextSpec& text) = 0;
+                          const BrushDef& brush, const PenDef& pen) = 0;
+    virtual void polyline(std::span<const PointD> points, const PenDef& pen) = 0;
+    virtual void text(const TextDef& text) = 0;
     // An Rgb24 bitmap (alpha plane optional) stretched onto `dest`.
     virtual void image(const RectD& dest, const Picture& bitmap, BlitMode mode) = 0;
     // The drawing as an Rgb24 picture on white; alpha 0 where nothing was drawn.

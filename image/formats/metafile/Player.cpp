@@ -308,8 +308,8 @@ std::vector<PointD> Player::mapAll(std::span<const PointD> points) const {
     return out;
 }
 
-PenSpec Player::penSpec() const {
-    PenSpec p;
+PenDef Player::penDef() const {
+    PenDef p;
     const int style = dc.pen.style & 15;
     p.visible = style != 5;
     p.color = dc.pen.color;
@@ -321,7 +321,7 @@ PenSpec Player::penSpec() const {
     return p;
 }
 
-BrushSpec Player::brushSpec() const {
+BrushDef Player::brushDef() const {
     return {!dc.brush.null, dc.brush.color};
 }
 
@@ -380,7 +380,7 @@ void Player::polyPolygon(std::span<const std::vector<PointD>> polys) {
         return;
     }
     if (canvas_ && !mapped.empty())
-        canvas_->polygons(mapped, dc.winding, brushSpec(), penSpec());
+        canvas_->polygons(mapped, dc.winding, brushDef(), penDef());
 }
 
 void Player::polyline(std::span<const PointD> points) {
@@ -391,7 +391,7 @@ void Player::polyline(std::span<const PointD> points) {
         path_.push_back(std::move(mapped));
         return;
     }
-    const PenSpec pen = penSpec();
+    const PenDef pen = penDef();
     if (canvas_ && pen.visible)
         canvas_->polyline(mapped, pen);
 }
@@ -526,13 +526,13 @@ void Player::fillPath(bool fill, bool stroke) {
     inPath = false;
     if (!canvas_ || path_.empty())
         return path_.clear();
-    PenSpec pen = penSpec();
+    PenDef pen = penDef();
     if (!stroke)
         pen.visible = false;
     if (fill) {
-        BrushSpec brush = brushSpec();
+        BrushDef brush = brushDef();
         // Outline each figure separately so open figures are not closed by the pen.
-        canvas_->polygons(path_, dc.winding, brush, PenSpec{false});
+        canvas_->polygons(path_, dc.winding, brush, PenDef{false});
     }
     if (pen.visible)
         for (const auto& figure : path_)
@@ -564,7 +564,7 @@ void Player::setPixel(PointD p, Rgb color) {
     const PointD q = map(p);
     const std::vector<PointD> px{{q.x, q.y}, {q.x + 1, q.y}, {q.x + 1, q.y + 1}, {q.x, q.y + 1}};
     canvas_->polygons(std::span<const std::vector<PointD>>(&px, 1), false, {true, color},
-                      PenSpec{false});
+                      PenDef{false});
 }
 
 void Player::fillRect(RectD box, Rgb color) {
@@ -575,7 +575,7 @@ void Player::fillRect(RectD box, Rgb color) {
                                                                {box.right, box.bottom},
                                                                {box.left, box.bottom}});
     canvas_->polygons(std::span<const std::vector<PointD>>(&pts, 1), false, {true, color},
-                      PenSpec{false});
+                      PenDef{false});
 }
 
 void Player::text(PointD reference, std::u16string str, std::span<const double> dxLogical,
@@ -585,37 +585,37 @@ void Player::text(PointD reference, std::u16string str, std::span<const double> 
     if (!canvas_ || inPath || str.empty())
         return;
     const Xform t = logicalToPicture();
-    TextSpec spec;
-    spec.reference = t.apply(reference);
-    spec.text = std::move(str);
+    TextDef def;
+    def.reference = t.apply(reference);
+    def.text = std::move(str);
     const double sy = scaleY(), sx = scaleX();
     double h = std::abs(dc.font.height) * sy;
     if (dc.font.height == 0)
         h = 16;
     if (!std::isfinite(h) || h < 0.5)
         return;
-    spec.font.face = dc.font.face;
-    spec.font.height = std::min(h, 4096.0); // larger text cannot show on any picture we make
-    spec.font.cellHeight = dc.font.height > 0;
-    spec.font.weight = dc.font.weight;
-    spec.font.italic = dc.font.italic;
-    spec.font.underline = dc.font.underline;
-    spec.font.strikeOut = dc.font.strikeOut;
+    def.font.face = dc.font.face;
+    def.font.height = std::min(h, 4096.0); // larger text cannot show on any picture we make
+    def.font.cellHeight = dc.font.height > 0;
+    def.font.weight = dc.font.weight;
+    def.font.italic = dc.font.italic;
+    def.font.underline = dc.font.underline;
+    def.font.strikeOut = dc.font.strikeOut;
     // The page's own rotation (world transform) plus the font's escapement;
     // a mirrored mapping does not mirror text.
     const double worldAngle =
         std::atan2(-t.m12 * (t.m22 < 0 ? -1 : 1), std::abs(t.m11)) * 180 / std::numbers::pi;
-    spec.font.angle = dc.font.escapement / 10.0 + (std::abs(t.m12) > 1e-9 ? worldAngle : 0);
-    spec.color = dc.textColor;
-    spec.opaque = dc.bkOpaque;
-    spec.background = dc.bkColor;
-    spec.align = dc.textAlign;
+    def.font.angle = dc.font.escapement / 10.0 + (std::abs(t.m12) > 1e-9 ? worldAngle : 0);
+    def.color = dc.textColor;
+    def.opaque = dc.bkOpaque;
+    def.background = dc.bkColor;
+    def.align = dc.textAlign;
     if (!dxLogical.empty()) {
-        spec.advances.reserve(dxLogical.size());
+        def.advances.reserve(dxLogical.size());
         for (double d : dxLogical)
-            spec.advances.push_back(d * sx);
+            def.advances.push_back(d * sx);
     }
-    canvas_->text(spec);
+    canvas_->text(def);
 }
 
 void Player::bitmap(RectD dest, const Picture& source, RectD src, std::uint32_t rop) {

@@ -149,8 +149,8 @@ public:
     bool drawing() const { return canvas_ != nullptr; }
 
 private:
-    PenSpec penSpec() const;
-    BrushSpec brushSpec() const;
+    PenDef penDef() const;
+    BrushDef brushDef() const;
     std::vector<PointD> mapAll(std::span<const PointD> points) const;
     void applyClip();
     int stepsFor(RectD box) const;

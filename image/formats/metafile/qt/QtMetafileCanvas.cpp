@@ -45,8 +45,8 @@ public:
             QRectF(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
     }
 
-    void polygons(std::span<const std::vector<PointD>> shape, bool winding, const BrushSpec& brush,
-                  const PenSpec& pen) override {
+    void polygons(std::span<const std::vector<PointD>> shape, bool winding, const BrushDef& brush,
+                  const PenDef& pen) override {
         QPainterPath path;
         path.setFillRule(winding ? Qt::WindingFill : Qt::OddEvenFill);
         for (const auto& poly : shape) {
@@ -67,7 +67,7 @@ public:
         }
     }
 
-    void polyline(std::span<const PointD> points, const PenSpec& pen) override {
+    void polyline(std::span<const PointD> points, const PenDef& pen) override {
         if (!pen.visible || points.size() < 2)
             return;
         QPolygonF poly;
@@ -82,7 +82,7 @@ public:
         painter_.restore();
     }
 
-    void text(const TextSpec& t) override {
+    void text(const TextDef& t) override {
         if (!fontsAvailable() || t.text.empty())
             return;
         QFont font(t.font.face.empty() ? QStringLiteral("Sans Serif")
@@ -216,11 +216,11 @@ public:
 private:
     // Metafile coordinates name pixels; a line of odd width is centred on
     // the pixel, as the system's own drawing does, rather than on its corner.
-    static double penOffset(const PenSpec& pen) {
+    static double penOffset(const PenDef& pen) {
         return (int(std::lround(pen.width)) % 2) ? 0.5 : 0.0;
     }
 
-    static QPen qpen(const PenSpec& pen) {
+    static QPen qpen(const PenDef& pen) {
         if (!pen.visible)
             return QPen(Qt::NoPen);
         QPen p(toQColor(pen.color), pen.width);
