@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -11,6 +13,8 @@
 namespace qm {
 
 namespace {
+
+constexpr rlim_t kChildExtraAddressSpace = rlim_t(4) << 30;
 
 struct Header {
     std::int32_t ok, aborted, pageCount, width, height, kind, paletteSize, hasAlpha;
@@ -52,7 +56,30 @@ bool readAll(int fd, void* data, std::size_t size, int timeoutMs) {
     return true;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QM_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QM_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 [[noreturn]] void childMain(int fd, ReadFn read, const ReadSource& source, int page) {
+#ifndef QM_ADDRESS_SANITIZER
+    // A damaged file may make the library ask for absurd memory: bound what
+    // the child may add to the address space it inherited, so it fails
+    // instead of pressing the whole machine.
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        unsigned long pages = 0;
+        if (std::fscanf(statm, "%lu", &pages) == 1) {
+            const rlim_t size =
+                rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + kChildExtraAddressSpace;
+            const rlimit limit{size, size};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
+        std::fclose(statm);
+    }
+#endif
     Header h{};
     ReadResult r;
     try {

@@ -124,6 +124,16 @@ ReadResult readJpeg2000(const ReadSource& source, OPJ_CODEC_FORMAT format) {
         if (w <= 0 || h <= 0 || image->numcomps < 1 ||
             !pictureSizeAllowed(source, w, h, PixelKind::Rgb48))
             return result;
+        // Only the first four components are shown; OpenJPEG decodes each
+        // component at full size as 32-bit samples, so keep that within 2 GiB.
+        const OPJ_UINT32 used = std::min<OPJ_UINT32>(image->numcomps, 4);
+        if (std::uint64_t(w) * std::uint64_t(h) * used * 4 > (std::uint64_t(1) << 31))
+            return result;
+        if (image->numcomps > used) {
+            const OPJ_UINT32 first[] = {0, 1, 2, 3};
+            if (!opj_set_decoded_components(codec.get(), used, first, OPJ_FALSE))
+                return result;
+        }
     }
 
     const bool decoded = opj_decode(codec.get(), stream.get(), image.get()) &&

@@ -407,7 +407,8 @@ int Player::stepsFor(RectD box) const {
         (std::abs(box.right - box.left) * scaleX() + std::abs(box.bottom - box.top) * scaleY()) / 2;
     if (!std::isfinite(r))
         return 16;
-    return std::clamp(int(r), 16, 360);
+    // Clamp as a double first: a huge radius does not fit an int.
+    return int(std::clamp(r, 16.0, 360.0));
 }
 
 std::vector<PointD> Player::ellipsePoints(RectD box, double startAngle, double sweep, int steps) {
