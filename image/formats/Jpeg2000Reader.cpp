@@ -1,4 +1,5 @@
 // JPEG 2000 files (JP2) and code streams (J2K, JPC, J2C) through OpenJPEG.
+#include "image/formats/IsolatedRead.h"
 #include "image/formats/Readers.h"
 
 #include <openjpeg.h>
@@ -212,18 +213,27 @@ ReadResult readJpeg2000(const ReadSource& source, OPJ_CODEC_FORMAT format) {
     return result;
 }
 
-} // namespace
-
-ReadResult readJp2(const ReadSource& source, int) {
+ReadResult readJp2Here(const ReadSource& source, int) {
     return readJpeg2000(source, OPJ_CODEC_JP2);
 }
 
-ReadResult readJ2k(const ReadSource& source, int) {
+ReadResult readJ2kHere(const ReadSource& source, int) {
     // Some files named as code streams are JP2 files; the signature decides.
     static constexpr std::uint8_t kJp2Signature[] = {0, 0, 0, 12, 'j', 'P', ' ', ' '};
     if (source.bytes.size() >= 8 && std::memcmp(source.bytes.data(), kJp2Signature, 8) == 0)
         return readJpeg2000(source, OPJ_CODEC_JP2);
     return readJpeg2000(source, OPJ_CODEC_J2K);
+}
+
+} // namespace
+
+// A crafted code stream can make OpenJPEG ask for gigabytes in the middle of
+// decoding: decode in a child process whose memory is bounded.
+ReadResult readJp2(const ReadSource& source, int page) {
+    return readIsolated(&readJp2Here, source, page);
+}
+ReadResult readJ2k(const ReadSource& source, int page) {
+    return readIsolated(&readJ2kHere, source, page);
 }
 
 } // namespace qm
