@@ -3,6 +3,7 @@
 // (QM_LIBFUZZER) the engine drives it; otherwise main() below replays files
 // and folders given on the command line, which is what the smoke tests run.
 #include "image/Error.h"
+#include "image/formats/IsolatedRead.h"
 #include "image/formats/Reader.h"
 
 #include <algorithm>
@@ -27,7 +28,14 @@ namespace {
 constexpr std::int64_t kMaxPixels = std::int64_t(2048) * 2048;
 
 const qm::ReaderEntry& entry() {
-    static const qm::ReaderEntry* e = qm::readerFor(qm::FormatId::QM_FUZZ_FORMAT);
+    static const qm::ReaderEntry* e = [] {
+        // Decoders that normally run in a child process run here instead, so
+        // the engine sees their coverage (scripts/fuzz.sh sets this and keeps
+        // going past the library's own aborts).
+        if (std::getenv("QM_FUZZ_IN_PROCESS"))
+            qm::setReadIsolation(false);
+        return qm::readerFor(qm::FormatId::QM_FUZZ_FORMAT);
+    }();
     if (!e) {
         std::fprintf(stderr, "no reader for this format\n");
         std::abort();

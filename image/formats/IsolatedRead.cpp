@@ -1,5 +1,6 @@
 #include "image/formats/IsolatedRead.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -13,6 +14,8 @@
 namespace qm {
 
 namespace {
+
+std::atomic<bool> isolationOn{true};
 
 constexpr rlim_t kChildExtraAddressSpace = rlim_t(4) << 30;
 
@@ -110,7 +113,11 @@ bool readAll(int fd, void* data, std::size_t size, int timeoutMs) {
 
 } // namespace
 
+void setReadIsolation(bool on) { isolationOn = on; }
+
 ReadResult readIsolated(ReadFn read, const ReadSource& source, int page, int timeoutSeconds) {
+    if (!isolationOn)
+        return read(source, page);
     ReadResult failed;
     failed.aborted = true;
     int fds[2];

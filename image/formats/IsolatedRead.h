@@ -10,4 +10,8 @@ namespace qm {
 // instead of taking the application down.
 ReadResult readIsolated(ReadFn read, const ReadSource& source, int page, int timeoutSeconds = 60);
 
+// Off: readIsolated decodes in the calling process. For fuzzing, where the
+// engine must see the decoder's coverage and crashes.
+void setReadIsolation(bool on);
+
 } // namespace qm
