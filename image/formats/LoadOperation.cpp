@@ -59,11 +59,12 @@ private:
     std::size_t size_ = 0;
 };
 
-LoadOutcome runReader(ReadFn read, const std::string& fileName, int pageIndex) {
+LoadOutcome runReader(ReadFn read, const std::string& fileName, int pageIndex,
+                      std::int64_t maxPixels) {
     MappedFile file(fileName);
     ReadResult result;
     try {
-        result = read(ReadSource{file.bytes(), fileName}, pageIndex);
+        result = read(ReadSource{file.bytes(), fileName, maxPixels}, pageIndex);
     } catch (const std::bad_alloc&) {
         throw Error("Not enough memory to load \"" + fullPath(fileName) + "\"");
     }
@@ -85,33 +86,33 @@ std::string fullPath(const std::string& fileName) {
     return p.lexically_normal().string();
 }
 
-LoadOutcome loadPictureFile(const std::string& fileName, int pageIndex) {
+LoadOutcome loadPictureFile(const std::string& fileName, int pageIndex, std::int64_t maxPixels) {
     if (fileName.empty())
         return {};
     const std::string ext = fileExtension(fileName);
     const VideoKind video = videoKindForExtension(ext);
     if (video == VideoKind::Avi) {
         if (ReadFn read = videoReader())
-            return runReader(read, fileName, pageIndex);
+            return runReader(read, fileName, pageIndex, maxPixels);
         return {};
     }
     const auto format = formatForExtension(ext);
     if (!format) {
         if (video == VideoKind::DirectShow)
             if (ReadFn read = videoReader())
-                return runReader(read, fileName, pageIndex);
+                return runReader(read, fileName, pageIndex, maxPixels);
         return {};
     }
     LoadOutcome outcome;
     const ReaderEntry* reader = formatRow(*format).readable ? readerFor(*format) : nullptr;
     if (reader) {
-        outcome = runReader(reader->read, fileName, pageIndex);
+        outcome = runReader(reader->read, fileName, pageIndex, maxPixels);
     }
     outcome.format = format;
     return outcome;
 }
 
-int countPictureFilePages(const std::string& fileName) {
+int countPictureFilePages(const std::string& fileName, std::int64_t maxPixels) {
     try {
         const std::string ext = fileExtension(fileName);
         CountFn count = nullptr;
@@ -127,7 +128,7 @@ int countPictureFilePages(const std::string& fileName) {
         if (!count)
             return read ? 1 : 0;
         MappedFile file(fileName);
-        return count(ReadSource{file.bytes(), fileName});
+        return count(ReadSource{file.bytes(), fileName, maxPixels});
     } catch (const std::exception&) {
         return 0;
     }
