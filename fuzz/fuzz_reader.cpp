@@ -2,6 +2,7 @@
 // table with QM_FUZZ_FORMAT set to the row's FormatId. With libFuzzer
 // (QM_LIBFUZZER) the engine drives it; otherwise main() below replays files
 // and folders given on the command line, which is what the smoke tests run.
+#include "fuzz/library_asserts.h"
 #include "image/Error.h"
 #include "image/formats/IsolatedRead.h"
 #include "image/formats/Reader.h"
@@ -50,7 +51,15 @@ struct Outcome {
 Outcome runOne(const std::uint8_t* data, std::size_t size) {
     const qm::ReaderEntry& reader = entry();
     const qm::ReadSource source{std::span<const std::uint8_t>(data, size), {}, kMaxPixels};
+    sigjmp_buf landing;
+    if (sigsetjmp(landing, 0) != 0) {
+        qm::fuzz::assertionLanding = nullptr;
+        Outcome gaveUp;
+        gaveUp.aborted = true; // the library failed one of its assertions
+        return gaveUp;
+    }
     Outcome outcome;
+    qm::fuzz::assertionLanding = std::getenv("QM_FUZZ_IN_PROCESS") ? &landing : nullptr;
     try {
         int pages = 1;
         if (reader.countPages)
@@ -63,6 +72,7 @@ Outcome runOne(const std::uint8_t* data, std::size_t size) {
     } catch (const qm::Error&) {
         outcome.refused = true; // a refused size or similar: a clean, reported failure
     }
+    qm::fuzz::assertionLanding = nullptr;
     return outcome;
 }
 
@@ -79,8 +89,8 @@ namespace fs = std::filesystem;
 static void collect(const fs::path& p, std::vector<fs::path>& files) {
     std::error_code ec;
     if (fs::is_directory(p, ec)) {
-        for (auto it = fs::recursive_directory_iterator(p, ec); !ec && it != fs::recursive_directory_iterator();
-             it.increment(ec))
+        for (auto it = fs::recursive_directory_iterator(p, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
             if (it->is_regular_file())
                 files.push_back(it->path());
     } else if (fs::is_regular_file(p, ec)) {
@@ -99,7 +109,8 @@ int main(int argc, char** argv) {
     int aborted = 0, refused = 0;
     for (const fs::path& file : files) {
         std::ifstream in(file, std::ios::binary);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                              std::istreambuf_iterator<char>()};
         const Outcome o = runOne(bytes.data(), bytes.size());
         aborted += o.aborted;
         refused += o.refused;

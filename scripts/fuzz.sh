@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Fuzzes the picture readers with libFuzzer, AddressSanitizer and UBSan.
-#   scripts/fuzz.sh [SECONDS] [FORMAT...]
-# SECONDS per target (default 60); FORMATs are reader names such as tiff bmp
-# (default: every row of the reader table). Builds into ./build-fuzz with
-# clang, seeds each corpus from the test data and the saved regressions, and
-# prints executions and findings per target. Findings land in
-# fuzz/corpus-work/<format>-findings/; keep each one as a regression fixture
-# in fuzz/regressions/<format>/ once it is fixed.
+# Fuzzes the picture readers and the other input-facing code with libFuzzer,
+# AddressSanitizer and UBSan.
+#   scripts/fuzz.sh [SECONDS] [TARGET...]
+# SECONDS per target (default 60); TARGETs are names such as tiff bmp load
+# (default: every target in build-fuzz/fuzz/targets.txt). Builds into
+# ./build-fuzz with clang, seeds each corpus from the test data and the saved
+# regressions, runs QM_FUZZ_PARALLEL targets at a time (default 2) and prints
+# executions and findings per target. libFuzzer runs in fork mode and keeps
+# going past a finding, so every target gets its full time. Findings land in
+# fuzz/corpus-work/<target>-findings/; keep each one as a regression fixture in
+# fuzz/regressions/<target>/ once it is fixed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET=${1:-60}
@@ -14,6 +17,11 @@ shift || true
 BUILD_DIR=${QM_FUZZ_BUILD_DIR:-build-fuzz}
 WORK=fuzz/corpus-work
 JOBS=${QM_FUZZ_JOBS:-2}
+PARALLEL=${QM_FUZZ_PARALLEL:-2}
+# Decoders that the application runs in a child process: fuzzed in process so
+# the engine sees their coverage; their library's own aborts show up as
+# findings to sort (contained in the application, mended only when ours).
+IN_PROCESS="dicom hdphoto jp2 j2k"
 
 CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUILLMOOR_LIBFUZZER=ON -DQUILLMOOR_SANITIZE=ON -DQUILLMOOR_TESTS=ON -DQUILLMOOR_BENCH=OFF >/dev/null
@@ -26,7 +34,7 @@ for row in "${ROWS[@]}"; do
     NAMES+=("$name")
   fi
 done
-[ ${#NAMES[@]} -gt 0 ] || { echo "no such reader: $*" >&2; exit 2; }
+[ ${#NAMES[@]} -gt 0 ] || { echo "no such target: $*" >&2; exit 2; }
 
 mkdir -p "$WORK"
 if ! cmake --build "$BUILD_DIR" -j"$JOBS" --target $(printf 'fuzz_%s ' "${NAMES[@]}") >"$WORK/build.log" 2>&1; then
@@ -35,38 +43,57 @@ if ! cmake --build "$BUILD_DIR" -j"$JOBS" --target $(printf 'fuzz_%s ' "${NAMES[
   exit 1
 fi
 
-mkdir -p "$WORK"
-SUMMARY=$(mktemp)
-printf '%-10s %12s %10s %s\n' target executions findings "finding files" > "$SUMMARY"
-for row in "${ROWS[@]}"; do
-  name=${row%% *}
-  seed=${row#* }
-  [[ " ${NAMES[*]} " == *" $name "* ]] || continue
-  corpus="$WORK/$name"
-  findings="$WORK/$name-findings"
-  mkdir -p "$corpus" "$findings"
-  # Seeds: test files up to 1 MB (larger ones only slow the engine down) and saved findings.
+seed_corpus() { # name seed-folder [ext-prefixed]
+  local name=$1 seed=$2 prefixed=${3:-} corpus="$WORK/$1" f ext
+  mkdir -p "$corpus"
+  # Test files up to 1 MB (larger ones only slow the engine down) and saved findings.
   if [ -d "$seed" ]; then
-    find "$seed" -type f -size -1024k -print0 | while IFS= read -r -d '' f; do
-      cp -n "$f" "$corpus/seed-$(sha1sum "$f" | cut -c1-16)" 2>/dev/null || true
-    done
+    while IFS= read -r -d '' f; do
+      if [ "$prefixed" = ext-prefixed ]; then
+        ext=${f##*.}; [ "$ext" = "$f" ] && ext=bin
+        [ -e "$corpus/seed-$(sha1sum "$f" | cut -c1-16)" ] ||
+          { printf '%s\n' "$ext"; cat "$f"; } > "$corpus/seed-$(sha1sum "$f" | cut -c1-16)"
+      else
+        cp -n "$f" "$corpus/seed-$(sha1sum "$f" | cut -c1-16)" 2>/dev/null || true
+      fi
+    done < <(find "$seed" -type f -size -1024k -print0)
   fi
   if [ -d "fuzz/regressions/$name" ]; then
     cp -n fuzz/regressions/"$name"/* "$corpus/" 2>/dev/null || true
   fi
-  log="$WORK/$name.log"
+}
+
+run_target() { # name
+  local name=$1 findings="$WORK/$1-findings" log="$WORK/$1.log" env=() leaks
+  mkdir -p "$findings"
+  leaks=1
+  # A jump out of a failed library assertion leaves its allocations behind.
+  [[ " $IN_PROCESS " == *" $name "* ]] && env=(QM_FUZZ_IN_PROCESS=1) && leaks=0
   echo "== fuzz_$name for ${SECONDS_PER_TARGET}s" >&2
-  set +e
-  ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    "$BUILD_DIR/fuzz/fuzz_$name" "$corpus" -max_total_time="$SECONDS_PER_TARGET" -timeout=10 \
-    -rss_limit_mb=2560 -max_len=1048576 -print_final_stats=1 -artifact_prefix="$findings/" \
-    >"$log" 2>&1
-  set -e
-  execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
-  count=$(find "$findings" -type f | wc -l)
-  printf '%-10s %12s %10s %s\n' "$name" "${execs:-?}" "$count" \
-    "$(find "$findings" -type f -printf '%f ' | head -c 200)" >> "$SUMMARY"
+  env "${env[@]}" ASAN_OPTIONS=detect_leaks=$leaks:allocator_may_return_null=1 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    "$BUILD_DIR/fuzz/fuzz_$name" "$WORK/$name" -fork=1 -ignore_crashes=1 -ignore_ooms=1 \
+    -ignore_timeouts=1 -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2560 \
+    -max_len=1048576 -artifact_prefix="$findings/" >"$log" 2>&1 || true
+}
+
+for row in "${ROWS[@]}"; do
+  read -r name seed prefixed <<<"$row"
+  [[ " ${NAMES[*]} " == *" $name "* ]] || continue
+  seed_corpus "$name" "$seed" "${prefixed:-}"
+  while [ "$(jobs -rp | wc -l)" -ge "$PARALLEL" ]; do wait -n || true; done
+  run_target "$name" &
 done
-cat "$SUMMARY"
-rm -f "$SUMMARY"
+wait
+
+printf '%-10s %12s %8s %8s %s\n' target executions corpus findings "finding files"
+for name in "${NAMES[@]}"; do
+  log="$WORK/$name.log"
+  findings="$WORK/$name-findings"
+  # Fork mode reports "#<executions>: cov: ..." lines; the last one is the total.
+  execs=$(grep -oE '^#[0-9]+: cov' "$log" | tail -1 | grep -oE '[0-9]+')
+  corpus=$(find "$WORK/$name" -type f | wc -l)
+  count=$(find "$findings" -type f | wc -l)
+  printf '%-10s %12s %8s %8s %s\n' "$name" "${execs:-?}" "$corpus" "$count" \
+    "$(find "$findings" -type f -printf '%f ' | head -c 200)"
+done
