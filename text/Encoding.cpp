@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QList>
+#include <QStringDecoder>
 
 #include <string_view>
 
@@ -12,7 +13,14 @@ namespace {
 class LocalCodec final : public TextCodec8 {
 public:
     QByteArray encode(QStringView text) const override { return text.toLocal8Bit(); }
-    QString decode(QByteArrayView bytes) const override { return QString::fromLocal8Bit(bytes); }
+    // A leading U+FEFF is text that went out through encode(), not a byte
+    // order mark to drop: names and engine results must come back unchanged.
+    QString decode(QByteArrayView bytes) const override {
+        QStringDecoder decoder(QStringConverter::System,
+                               QStringConverter::Flag::Stateless |
+                                   QStringConverter::Flag::ConvertInitialBom);
+        return decoder.decode(bytes);
+    }
     QString name() const override { return QStringLiteral("System"); }
 };
 

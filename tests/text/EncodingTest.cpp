@@ -56,6 +56,18 @@ TEST(SystemCodec, IsUtf8OnLinux) {
 #endif
 }
 
+TEST(SystemCodec, RoundTripKeepsALeadingZeroWidthNoBreakSpace) {
+    // Taken for a byte order mark, it used to vanish: a file name starting
+    // with it named another file, and engine text lost its first character.
+    const QString name = QStringView(u"\uFEFFscan.png").toString();
+    ASSERT_EQ(name.size(), 9);
+    EXPECT_EQ(systemCodec().decode(systemCodec().encode(name)), name);
+    EXPECT_EQ(fromEngineText(u"\uFEFF\u26D6 x"), QStringView(u"\uFEFF\u26D6 x").toString());
+    // Bad and cut-off sequences still decode as replacements.
+    const QByteArray bad("a\xFF\xC3(b\xE2\x82");
+    EXPECT_EQ(systemCodec().decode(bad), QString::fromUtf8(bad));
+}
+
 TEST(Windows1252, EncodesTableBestFitAndDefault) {
     struct Case {
         const char16_t* in;
