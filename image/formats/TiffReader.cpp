@@ -238,32 +238,31 @@ bool forEachRow(TIFF* tif, const TiffFile& file, const Layout& l, std::size_t ro
                 continue;
             }
             // Damaged strip: keep the longest run of rows that decodes cleanly.
-            buf.resize(stripBytes);
+            // The picture's own rows serve as the scratch space where they can,
+            // so a huge strip is not inflated a second time beside it.
+            if (!direct)
+                buf.resize(stripBytes);
+            std::uint8_t* scratch = direct ? dst : buf.data();
             std::uint32_t good = 0, bad = rows;
             while (bad - good > 1) {
                 const std::uint32_t mid = good + (bad - good) / 2;
                 const int before = file.errors();
                 const tmsize_t n = tmsize_t(rowBytes * mid);
-                if (TIFFReadEncodedStrip(tif, strip, buf.data(), n) == n && file.errors() == before)
+                if (TIFFReadEncodedStrip(tif, strip, scratch, n) == n && file.errors() == before)
                     good = mid;
                 else
                     bad = mid;
             }
             if (good > 0) {
                 const tmsize_t n = tmsize_t(rowBytes * good);
-                TIFFReadEncodedStrip(tif, strip, buf.data(), n);
+                TIFFReadEncodedStrip(tif, strip, scratch, n);
             }
-            for (std::uint32_t r = 0; r < rows; ++r) {
-                if (direct) {
-                    std::uint8_t* row = direct + std::size_t(y0 + r) * rowBytes;
-                    if (r < good)
-                        std::memcpy(row, buf.data() + r * rowBytes, rowBytes);
-                    else
-                        std::memset(row, 0, rowBytes);
-                } else if (r < good) {
+            if (direct)
+                std::memset(dst + std::size_t(good) * rowBytes, 0,
+                            std::size_t(rows - good) * rowBytes);
+            else
+                for (std::uint32_t r = 0; r < good; ++r)
                     sink(y0 + r, buf.data() + r * rowBytes);
-                }
-            }
             return false;
         }
         return true;

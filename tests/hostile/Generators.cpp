@@ -267,8 +267,10 @@ std::string tiffBomb(std::uint32_t width, std::uint32_t height, std::uint32_t ro
     le32(b, 8);
     const std::uint32_t ifdSize = 2 + 9 * 12 + 4;
     const std::uint32_t offsetsAt = 8 + ifdSize;
+    // One strip keeps its offset and count in the entries themselves.
+    const std::uint32_t arrays = strips > 1 ? 8 * strips : 0;
+    const std::uint32_t blockAt = offsetsAt + arrays;
     const std::uint32_t countsAt = offsetsAt + 4 * strips;
-    const std::uint32_t blockAt = countsAt + 4 * strips;
     putIfd(b,
            greyEntries(width, height, 8, strips == 1 ? blockAt : offsetsAt, rowsPerStrip, strips,
                        strips == 1 ? std::uint32_t(block.size()) : countsAt),

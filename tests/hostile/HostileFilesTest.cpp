@@ -25,10 +25,9 @@ namespace h = hostile;
 // A hang, not a speed goal: a good load of these files takes a few seconds at
 // most (the bombs), far longer under the sanitizers on a busy machine.
 const int kWatchdogSeconds = sanitized() ? 180 : 60;
-constexpr long kMiB = 1024;                  // in KiB
-constexpr long kHeaderBound = 256 * kMiB;    // forged sizes, page chains, cut files
-constexpr long kBombBound = 1536 * kMiB;     // a 900 MB picture plus the decoder's own
-constexpr long kOneStripBound = 2560 * kMiB; // the picture and a strip of the same size
+constexpr long kMiB = 1024;               // in KiB
+constexpr long kHeaderBound = 256 * kMiB; // forged sizes, page chains, cut files
+constexpr long kBombBound = 1536 * kMiB;  // a 900 MB picture plus the decoder's own
 
 class Hostile : public ::testing::Test {
 protected:
@@ -98,23 +97,33 @@ TEST_F(Hostile, ForgedHugeSizesAllocateNothingBig) {
 }
 
 TEST_F(Hostile, DecompressionBombsStayWithinTheMemoryBound) {
-    const SizeCase cases[] = {
-        {"zeros.png", [] { return h::pngBomb(30000, 30000); }, kBombBound},
-        {"strips.tif", [] { return h::tiffBomb(30000, 30000, 64); }, kBombBound},
-        // One 900 MB strip: the reader inflates it beside the picture when it
-        // cannot go straight into the picture's rows.
-        {"onestrip.tif", [] { return h::tiffBomb(30000, 30000, 30000); }, kOneStripBound},
+    // A 900 MB strip cut off at three quarters: the damaged-strip search
+    // must not inflate it a second time beside the picture.
+    const auto cutStrip = [] {
+        const std::string whole = h::tiffBomb(30000, 30000, 30000);
+        return whole.substr(0, whole.size() * 3 / 4);
     };
-    for (const SizeCase& c : cases) {
+    struct BombCase {
+        const char* file;
+        std::function<std::string()> make;
+        bool valid; // a well-formed file within the size limit: it must load whole
+    };
+    const BombCase cases[] = {
+        {"zeros.png", [] { return h::pngBomb(30000, 30000); }, true},
+        {"strips.tif", [] { return h::tiffBomb(30000, 30000, 64); }, true},
+        {"onestrip.tif", [] { return h::tiffBomb(30000, 30000, 30000); }, true},
+        {"cutstrip.tif", cutStrip, false},
+    };
+    for (const BombCase& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string bytes = c.make();
         EXPECT_LT(bytes.size(), 4u << 20) << "the bomb should be small";
         const ChildOutcome o = loadInChild(write(c.file, bytes), 0, false, kWatchdogSeconds);
         std::cout << "  " << c.file << " (" << bytes.size() / 1024 << " KiB): " << describe(o)
                   << "\n";
-        expectContained(o, c.boundKiB);
-        // Within the picture size limit, so it may decode in full; if it does, it is whole.
-        if (o.finished && !o.error && !o.aborted) {
+        expectContained(o, kBombBound);
+        if (c.valid) {
+            EXPECT_TRUE(o.finished && !o.error && !o.aborted) << describe(o);
             EXPECT_EQ(o.width, 30000);
             EXPECT_EQ(o.height, 30000);
         }
