@@ -15,6 +15,7 @@
 #include "image/formats/LoadOperation.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include <system_error>
 #include <vector>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -36,6 +38,24 @@ namespace {
 // about 25 MB per input.
 constexpr std::int64_t kMaxPixels = std::int64_t(2048) * 2048;
 constexpr std::size_t kMaxExtension = 16;
+
+// Folders of runs that crashed (fork mode carries on past them) hold the
+// input they died on; remove those whose process is gone.
+void sweepStaleFolders(const std::string& base) {
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(base, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        static constexpr std::string_view kPrefix = "qm-fuzz-load-";
+        if (name.rfind(kPrefix, 0) != 0)
+            continue;
+        const long pid = std::strtol(name.c_str() + kPrefix.size(), nullptr, 10);
+        if (pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH) {
+            std::error_code e;
+            fs::remove_all(it->path(), e);
+        }
+    }
+}
 
 // A private folder for the input files, removed at exit. RAM-backed where
 // possible: every input is written once.
@@ -50,7 +70,8 @@ const fs::path& workFolder() {
         std::error_code ec;
         if (fs::is_directory("/dev/shm", ec))
             base = "/dev/shm";
-        std::string pattern = base + "/qm-fuzz-load-XXXXXX";
+        sweepStaleFolders(base);
+        std::string pattern = base + "/qm-fuzz-load-" + std::to_string(::getpid()) + "-XXXXXX";
         if (!::mkdtemp(pattern.data())) {
             std::perror("mkdtemp");
             std::abort();
