@@ -14,6 +14,7 @@
 // table against the kind and palette, zero row padding, the .bmp file header
 // against the DIB, and every pixel, decoded bottom-up from the DIB, against
 // the picture's own colours. A failed check aborts with a message.
+#include "fuzz/replay.h"
 #include "image/Convert.h"
 #include "image/Dib.h"
 #include "image/Error.h"
@@ -332,32 +333,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 }
 
 #ifndef QM_LIBFUZZER
-namespace fs = std::filesystem;
-
-static void collect(const fs::path& p, std::vector<fs::path>& files) {
-    std::error_code ec;
-    if (fs::is_directory(p, ec)) {
-        for (auto it = fs::recursive_directory_iterator(p, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            if (it->is_regular_file())
-                files.push_back(it->path());
-    } else if (fs::is_regular_file(p, ec)) {
-        files.push_back(p);
-    }
-}
-
 int main(int argc, char** argv) {
-    std::vector<fs::path> files;
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '-')
-            continue; // libFuzzer-style flags mean nothing to the plain driver
-        collect(argv[i], files);
-    }
-    std::sort(files.begin(), files.end());
-    for (const fs::path& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                              std::istreambuf_iterator<char>()};
+    const auto files = qm::fuzz::replayFiles(argc, argv);
+    for (const auto& file : files) {
+        const std::vector<std::uint8_t> bytes = qm::fuzz::fileBytes(file);
         runOne(bytes.data(), bytes.size());
     }
     std::printf("%zu inputs checked\n", files.size());

@@ -10,6 +10,8 @@
 // replays files and folders. The plain driver prefixes a file that carries an
 // extension with that extension, so the test pictures replay as themselves;
 // a file without one (a saved corpus entry or finding) is replayed as it is.
+#include "fuzz/library_asserts.h"
+#include "fuzz/replay.h"
 #include "image/Error.h"
 #include "image/formats/IsolatedRead.h"
 #include "image/formats/LoadOperation.h"
@@ -114,16 +116,18 @@ Outcome runOne(const std::uint8_t* data, std::size_t size) {
 
     Outcome outcome;
     const std::string name = file.string();
-    try {
-        const qm::LoadOutcome first = qm::loadPictureFile(name, 0, kMaxPixels);
-        outcome.decoded = !first.aborted;
-        // A later page walks other code (directory chains, frame composition).
-        if (first.pageCount > 1)
-            (void)qm::loadPictureFile(name, std::min(first.pageCount - 1, 2), kMaxPixels);
-    } catch (const qm::Error&) {
-        outcome.refused = true; // a reported failure is a clean outcome
-    }
-    (void)qm::countPictureFilePages(name, kMaxPixels);
+    qm::fuzz::guarded([&] {
+        try {
+            const qm::LoadOutcome first = qm::loadPictureFile(name, 0, kMaxPixels);
+            outcome.decoded = !first.aborted;
+            // A later page walks other code (directory chains, frame composition).
+            if (first.pageCount > 1)
+                (void)qm::loadPictureFile(name, std::min(first.pageCount - 1, 2), kMaxPixels);
+        } catch (const qm::Error&) {
+            outcome.refused = true; // a reported failure is a clean outcome
+        }
+        (void)qm::countPictureFilePages(name, kMaxPixels);
+    });
 
     std::error_code ec;
     fs::remove(file, ec);
@@ -138,39 +142,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 }
 
 #ifndef QM_LIBFUZZER
-static void collect(const fs::path& p, std::vector<fs::path>& files) {
-    std::error_code ec;
-    if (fs::is_directory(p, ec)) {
-        for (auto it = fs::recursive_directory_iterator(p, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            if (it->is_regular_file())
-                files.push_back(it->path());
-    } else if (fs::is_regular_file(p, ec)) {
-        files.push_back(p);
-    }
-}
-
 int main(int argc, char** argv) {
-    std::vector<fs::path> files;
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '-')
-            continue; // libFuzzer-style flags mean nothing to the plain driver
-        collect(argv[i], files);
-    }
-    std::sort(files.begin(), files.end());
+    const auto files = qm::fuzz::replayFiles(argc, argv);
     std::size_t decoded = 0, refused = 0;
     for (const fs::path& file : files) {
-        std::ifstream in(file, std::ios::binary);
         std::vector<std::uint8_t> bytes;
         // A picture file replays under its own extension; a corpus entry has none.
         std::string ext = file.extension().string();
         if (ext.size() > 1 && ext.size() <= kMaxExtension + 1) {
-            ext.erase(0, 1);
-            bytes.assign(ext.begin(), ext.end());
+            bytes.assign(ext.begin() + 1, ext.end());
             bytes.push_back('\n');
         }
-        bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in),
-                     std::istreambuf_iterator<char>());
+        const std::vector<std::uint8_t> content = qm::fuzz::fileBytes(file);
+        bytes.insert(bytes.end(), content.begin(), content.end());
         const Outcome o = runOne(bytes.data(), bytes.size());
         decoded += o.decoded;
         refused += o.refused;

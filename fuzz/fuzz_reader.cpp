@@ -3,6 +3,7 @@
 // (QM_LIBFUZZER) the engine drives it; otherwise main() below replays files
 // and folders given on the command line, which is what the smoke tests run.
 #include "fuzz/library_asserts.h"
+#include "fuzz/replay.h"
 #include "image/Error.h"
 #include "image/formats/IsolatedRead.h"
 #include "image/formats/Reader.h"
@@ -11,9 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -51,28 +49,23 @@ struct Outcome {
 Outcome runOne(const std::uint8_t* data, std::size_t size) {
     const qm::ReaderEntry& reader = entry();
     const qm::ReadSource source{std::span<const std::uint8_t>(data, size), {}, kMaxPixels};
-    sigjmp_buf landing;
-    if (sigsetjmp(landing, 0) != 0) {
-        qm::fuzz::assertionLanding = nullptr;
-        Outcome gaveUp;
-        gaveUp.aborted = true; // the library failed one of its assertions
-        return gaveUp;
-    }
     Outcome outcome;
-    qm::fuzz::assertionLanding = std::getenv("QM_FUZZ_IN_PROCESS") ? &landing : nullptr;
-    try {
-        int pages = 1;
-        if (reader.countPages)
-            pages = reader.countPages(source);
-        const qm::ReadResult first = reader.read(source, 0);
-        outcome.aborted = first.aborted;
-        // A later page walks other code (directory chains, frame composition).
-        if (pages > 1)
-            (void)reader.read(source, std::min(pages - 1, 2));
-    } catch (const qm::Error&) {
-        outcome.refused = true; // a refused size or similar: a clean, reported failure
-    }
-    qm::fuzz::assertionLanding = nullptr;
+    const bool finished = qm::fuzz::guarded([&] {
+        try {
+            int pages = 1;
+            if (reader.countPages)
+                pages = reader.countPages(source);
+            const qm::ReadResult first = reader.read(source, 0);
+            outcome.aborted = first.aborted;
+            // A later page walks other code (directory chains, frame composition).
+            if (pages > 1)
+                (void)reader.read(source, std::min(pages - 1, 2));
+        } catch (const qm::Error&) {
+            outcome.refused = true; // a refused size or similar: a clean, reported failure
+        }
+    });
+    if (!finished)
+        outcome.aborted = true; // the library failed one of its assertions
     return outcome;
 }
 
@@ -84,33 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 }
 
 #ifndef QM_LIBFUZZER
-namespace fs = std::filesystem;
-
-static void collect(const fs::path& p, std::vector<fs::path>& files) {
-    std::error_code ec;
-    if (fs::is_directory(p, ec)) {
-        for (auto it = fs::recursive_directory_iterator(p, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            if (it->is_regular_file())
-                files.push_back(it->path());
-    } else if (fs::is_regular_file(p, ec)) {
-        files.push_back(p);
-    }
-}
-
 int main(int argc, char** argv) {
-    std::vector<fs::path> files;
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '-')
-            continue; // libFuzzer-style flags mean nothing to the plain driver
-        collect(argv[i], files);
-    }
-    std::sort(files.begin(), files.end());
+    const auto files = qm::fuzz::replayFiles(argc, argv);
     int aborted = 0, refused = 0;
-    for (const fs::path& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                              std::istreambuf_iterator<char>()};
+    for (const auto& file : files) {
+        const std::vector<std::uint8_t> bytes = qm::fuzz::fileBytes(file);
         const Outcome o = runOne(bytes.data(), bytes.size());
         aborted += o.aborted;
         refused += o.refused;

@@ -6,20 +6,41 @@
 // leaks after such a jump are expected (leak checking is off for these runs).
 //
 // No <cassert> here: this defines the libc entry the libraries call.
+#include "fuzz/library_asserts.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 
-#include "fuzz/library_asserts.h"
-
-namespace qm::fuzz {
-thread_local sigjmp_buf* assertionLanding = nullptr;
+namespace {
+thread_local sigjmp_buf* landing = nullptr;
 }
 
 extern "C" [[noreturn]] void __assert_fail(const char* assertion, const char* file, unsigned line,
                                            const char* function) noexcept {
-    if (qm::fuzz::assertionLanding)
-        siglongjmp(*qm::fuzz::assertionLanding, 1);
+    if (landing)
+        siglongjmp(*landing, 1);
     std::fprintf(stderr, "%s:%u: %s: Assertion `%s' failed.\n", file, line, function, assertion);
     std::abort();
 }
+
+namespace qm::fuzz {
+
+bool runGuarded(void (*body)(void*), void* context) {
+    sigjmp_buf here;
+    if (sigsetjmp(here, 0) != 0) {
+        landing = nullptr;
+        return false;
+    }
+    landing = std::getenv("QM_FUZZ_IN_PROCESS") ? &here : nullptr;
+    try {
+        body(context);
+    } catch (...) {
+        landing = nullptr;
+        throw;
+    }
+    landing = nullptr;
+    return true;
+}
+
+} // namespace qm::fuzz

@@ -1,8 +1,15 @@
 #pragma once
 
-#include <csetjmp>
+#include <type_traits>
 
 namespace qm::fuzz {
-// Where a library's failed assertion lands while set (see library_asserts.cpp).
-extern thread_local sigjmp_buf* assertionLanding;
+
+// Runs `body`; returns false when a library's failed assertion ended it
+// early (only while QM_FUZZ_IN_PROCESS is set; see library_asserts.cpp).
+bool runGuarded(void (*body)(void*), void* context);
+
+template <class F> bool guarded(F&& body) {
+    return runGuarded([](void* f) { (*static_cast<std::remove_reference_t<F>*>(f))(); }, &body);
+}
+
 } // namespace qm::fuzz

@@ -7,7 +7,9 @@
 # ./build-fuzz with clang, seeds each corpus from the test data and the saved
 # regressions, runs QM_FUZZ_PARALLEL targets at a time (default 2) and prints
 # executions and findings per target. libFuzzer runs in fork mode and keeps
-# going past a finding, so every target gets its full time. Findings land in
+# going past a finding, so every target gets its full time. One allocation
+# above 512 MB counts as a finding: with pictures capped at 2048 x 2048 no
+# reader of ours needs that much, so only a forged length asks for it. Findings land in
 # fuzz/corpus-work/<target>-findings/; keep each one as a regression fixture in
 # fuzz/regressions/<target>/ once it is fixed.
 set -euo pipefail
@@ -18,10 +20,12 @@ BUILD_DIR=${QM_FUZZ_BUILD_DIR:-build-fuzz}
 WORK=fuzz/corpus-work
 JOBS=${QM_FUZZ_JOBS:-2}
 PARALLEL=${QM_FUZZ_PARALLEL:-2}
-# Decoders that the application runs in a child process: fuzzed in process so
-# the engine sees their coverage; their library's own aborts show up as
-# findings to sort (contained in the application, mended only when ours).
-IN_PROCESS="dicom hdphoto jp2 j2k"
+# Decoders that the application runs in a child process, and the load
+# operation that reaches them, are fuzzed in process so the engine sees their
+# coverage. A library's failed assertion then ends the input quietly
+# (fuzz/library_asserts.cpp); its crashes show up as findings to sort:
+# contained in the application, mended when the fault is ours.
+IN_PROCESS="dicom hdphoto jp2 j2k load"
 
 CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUILLMOOR_LIBFUZZER=ON -DQUILLMOOR_SANITIZE=ON -DQUILLMOOR_TESTS=ON -DQUILLMOOR_BENCH=OFF >/dev/null
@@ -74,7 +78,7 @@ run_target() { # name
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$BUILD_DIR/fuzz/fuzz_$name" "$WORK/$name" -fork=1 -ignore_crashes=1 -ignore_ooms=1 \
     -ignore_timeouts=1 -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2560 \
-    -max_len=1048576 -artifact_prefix="$findings/" >"$log" 2>&1 || true
+    -malloc_limit_mb=512 -max_len=1048576 -artifact_prefix="$findings/" >"$log" 2>&1 || true
 }
 
 for row in "${ROWS[@]}"; do
