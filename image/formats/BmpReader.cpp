@@ -65,15 +65,6 @@ struct Channel {
 // more than this into one byte of the file.
 constexpr std::uint64_t kMaxPixelsPerByte = 512;
 
-// A size the picture may not have: quietly a damaged header when the file is
-// far too small to hold such a picture (returns), the picture's error otherwise.
-void refuseSize(std::int64_t w, std::int64_t h, std::size_t fileBytes) {
-    if (std::uint64_t(w) * std::uint64_t(h) / kMaxPixelsPerByte > fileBytes)
-        return;
-    throw Error("The picture is too large (" + std::to_string(w) + " x " + std::to_string(h) +
-                " pixels)");
-}
-
 class BmpDecoder {
 public:
     BmpDecoder(const ReadSource& source)
@@ -142,7 +133,7 @@ public:
             return result; // OS/2 Huffman and RLE24, unknown schemes
 
         if (!pictureSizeAllowed(source_, h.width, h.height, kind)) {
-            refuseSize(h.width, h.height, size_);
+            refuseSize(h.width, h.height, size_, kMaxPixelsPerByte);
             return result;
         }
         Picture picture(int(h.width), int(h.height), kind);

@@ -17,8 +17,6 @@ namespace {
 
 std::atomic<bool> isolationOn{true};
 
-constexpr rlim_t kChildExtraAddressSpace = rlim_t(4) << 30;
-
 struct Header {
     std::int32_t ok, aborted, pageCount, width, height, kind, paletteSize, hasAlpha;
     double dpiX, dpiY;
@@ -69,6 +67,7 @@ bool readAll(int fd, void* data, std::size_t size, int timeoutMs) {
 
 [[noreturn]] void childMain(int fd, ReadFn read, const ReadSource& source, int page) {
 #ifndef QM_ADDRESS_SANITIZER
+    constexpr rlim_t kChildExtraAddressSpace = rlim_t(4) << 30;
     // A damaged file may make the library ask for absurd memory: bound what
     // the child may add to the address space it inherited, so it fails
     // instead of pressing the whole machine.
@@ -113,7 +112,9 @@ bool readAll(int fd, void* data, std::size_t size, int timeoutMs) {
 
 } // namespace
 
-void setReadIsolation(bool on) { isolationOn = on; }
+void setReadIsolation(bool on) {
+    isolationOn = on;
+}
 
 ReadResult readIsolated(ReadFn read, const ReadSource& source, int page, int timeoutSeconds) {
     if (!isolationOn)

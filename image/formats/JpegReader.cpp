@@ -18,8 +18,9 @@ namespace {
 // A hostile progressive file can hold thousands of tiny scans, each one a
 // pass over the whole coefficient buffer; real files have a dozen or so.
 constexpr int kMaxScans = 1000;
-// No real JPEG packs more pixels than this into one byte of the file.
-constexpr std::uint64_t kMaxPixelsPerByte = 512;
+// No real JPEG packs more pixels than this into one byte of the file: even a
+// flat gray progressive picture spends a bit on each 8 x 8 block's DC value.
+constexpr std::uint64_t kMaxPixelsPerByte = 1024;
 // libjpeg's own working memory (coefficient buffers of progressive files).
 constexpr long kMaxLibraryMemory = 1L << 31;
 
@@ -142,15 +143,15 @@ ReadResult readJpeg(const ReadSource& source, int page) {
     const PixelKind kind = s.info.out_color_components == 1   ? PixelKind::Gray8
                            : s.info.out_color_components == 4 ? PixelKind::Cmyk32
                                                               : PixelKind::Rgb24;
-    // Refused before libjpeg allocates its own buffers for it: quietly when
-    // the file is far too small to hold such a picture (a damaged header),
-    // with the picture's own error otherwise.
-    const std::uint64_t w = s.info.output_width, h = s.info.output_height;
-    if (!Picture::fits(std::int64_t(w), std::int64_t(h), kind)) {
-        if (source.bytes.size() * kMaxPixelsPerByte < w * h)
-            return std::move(s.result);
-        (void)Picture(int(w), int(h), kind); // throws
-    }
+    // Settled before libjpeg sets up its own buffers for the picture (a
+    // progressive file's coefficients take twice the picture's memory): a
+    // header promising far more than the file holds is damage even within
+    // the size limit, and a size beyond the limit is refused.
+    const std::int64_t w = s.info.output_width, h = s.info.output_height;
+    if (!plausibleSize(w, h, source.bytes.size(), kMaxPixelsPerByte))
+        return std::move(s.result);
+    if (!pictureSizeAllowed(source, w, h, kind))
+        throwTooLarge(w, h);
     const double dpiX = s.result.picture.dpiX, dpiY = s.result.picture.dpiY;
     if (!guarded(s, start))
         return std::move(s.result);

@@ -24,6 +24,7 @@ struct PngState {
     png_structp png = nullptr;
     png_infop info = nullptr;
     std::span<const std::uint8_t> bytes;
+    std::int64_t maxPixels = 0;
     std::size_t offset = 0;
 
     // Header, filled by readHeader().
@@ -37,7 +38,7 @@ struct PngState {
     std::vector<std::uint8_t> paletteAlpha; // tRNS on a palette
     std::vector<Rgb> palette;
     bool tooLargeForFile = false; // the header promises more than the data can hold
-    bool sizeChecked = false;     // the size passed Picture's bound
+    bool sizeChecked = false;     // the size is within the picture size limit
     double dpiX = 0, dpiY = 0;
 
     // Decoded rows as libpng delivers them (after our transforms).
@@ -137,7 +138,7 @@ void readHeader(PngState& s) {
         s.tooLargeForFile = true;
         return;
     }
-    if (!Picture::fits(s.width, s.height, s.kind))
+    if (!pictureSizeAllowed(ReadSource{{}, {}, s.maxPixels}, s.width, s.height, s.kind))
         return;
     s.sizeChecked = true;
     if (hasTrns && transColour && s.colorType != PNG_COLOR_TYPE_PALETTE) {
@@ -285,6 +286,7 @@ ReadResult readPng(const ReadSource& source, int page) {
     PngState s;
     s.result.aborted = true;
     s.bytes = source.bytes;
+    s.maxPixels = source.maxPixels;
     if (page != 0 || source.bytes.size() < 8 || png_sig_cmp(source.bytes.data(), 0, 8) != 0)
         return std::move(s.result);
 
@@ -304,8 +306,8 @@ ReadResult readPng(const ReadSource& source, int page) {
     if (!guarded(s, readHeader) || s.tooLargeForFile)
         return std::move(s.result);
 
-    if (!s.sizeChecked) // refused by the picture's bound, with its own message
-        (void)Picture(int(s.width), int(s.height), s.kind);
+    if (!s.sizeChecked) // the data could hold it: refused with the picture's own message
+        throwTooLarge(s.width, s.height);
 
     Picture& p = s.result.picture;
     p = Picture(int(s.width), int(s.height), s.kind); // may throw qm::Error

@@ -387,6 +387,8 @@ ReadResult readPnm(const ReadSource& source, int page) {
     const int rows = int(std::min<std::uint64_t>(std::uint64_t(h.height), fitRows));
     if (rows == 0 || h.width > kMaxDimension)
         return result;
+    if (!pictureSizeAllowed(source, h.width, rows, kind)) // the data holds these rows
+        throwTooLarge(h.width, rows);
 
     Picture p(int(h.width), rows, kind); // may throw qm::Error
     if (h.alpha)

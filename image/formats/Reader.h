@@ -32,6 +32,24 @@ inline bool pictureSizeAllowed(const ReadSource& source, std::int64_t width, std
     return width <= limit / height;
 }
 
+// The picture's "too large" error (qm::Error), for a size pictureSizeAllowed
+// refused in a file that could hold such a picture.
+[[noreturn]] void throwTooLarge(std::int64_t width, std::int64_t height);
+
+// For a size pictureSizeAllowed refused: throws the picture's "too large"
+// error, unless the file is far too small to hold such a picture (no file of
+// the format packs more than `maxPixelsPerByte` pixels into one of its
+// bytes), which is a damaged header and returns, to be read quietly.
+void refuseSize(std::int64_t width, std::int64_t height, std::size_t fileBytes,
+                std::uint64_t maxPixelsPerByte);
+
+// True when `fileBytes` could hold a picture of this size at the format's
+// densest packing.
+inline bool plausibleSize(std::int64_t width, std::int64_t height, std::size_t fileBytes,
+                          std::uint64_t maxPixelsPerByte) {
+    return std::uint64_t(width) * std::uint64_t(height) / maxPixelsPerByte <= fileBytes;
+}
+
 struct ReadResult {
     Picture picture;      // what was decoded; may be empty
     bool aborted = false; // content could not be fully decoded

@@ -165,15 +165,6 @@ void readResolution(TIFF* tif, Picture& picture) {
 // file packs a million.
 constexpr std::uint64_t kMaxPixelsPerByte = 1 << 20;
 
-// A size the picture may not have: quietly a damaged header when the file is
-// far too small to hold such a picture (returns), the picture's error otherwise.
-void refuseSize(std::int64_t w, std::int64_t h, std::size_t fileBytes) {
-    if (std::uint64_t(w) * std::uint64_t(h) / kMaxPixelsPerByte > fileBytes)
-        return;
-    throw Error("The picture is too large (" + std::to_string(w) + " x " + std::to_string(h) +
-                " pixels)");
-}
-
 // Calls sink(y, row) for every row, top to bottom, with the row's samples
 // interleaved and packed (rowBytes each). Returns false when decoding stopped
 // early. Separate planes are interleaved here (byte-sized samples only).
@@ -533,7 +524,7 @@ ReadResult readThroughRgba(TIFF* tif, const TiffFile& file, const ReadSource& so
     }
     if (!pictureSizeAllowed(source, l.width, l.height, PixelKind::Rgb24) ||
         !Picture::fits(l.width, l.height, PixelKind::Rgbx32)) {
-        refuseSize(l.width, l.height, source.bytes.size());
+        refuseSize(l.width, l.height, source.bytes.size(), kMaxPixelsPerByte);
         result.aborted = true;
         return result;
     }
@@ -589,7 +580,7 @@ ReadResult readDirectory(TIFF* tif, const TiffFile& file, const ReadSource& sour
     if (plan.target == Target::Fallback)
         return readThroughRgba(tif, file, source, l);
     if (!pictureSizeAllowed(source, l.width, l.height, plan.kind)) {
-        refuseSize(l.width, l.height, source.bytes.size());
+        refuseSize(l.width, l.height, source.bytes.size(), kMaxPixelsPerByte);
         result.aborted = true;
         return result;
     }

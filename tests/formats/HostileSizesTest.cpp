@@ -5,13 +5,17 @@
 #include "tests/formats/Reference.h"
 
 #include "image/Error.h"
+#include "image/formats/FormatTable.h"
+#include "image/formats/LoadOperation.h"
 #include "image/formats/Readers.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 
 namespace qm::test {
 namespace {
@@ -53,6 +57,16 @@ const HostileCase kCases[] = {
          put16be(b, sof + 7, 65500); // width
      },
      &readJpeg, false},
+    // Within the size limit, but no JPEG of 30 KB holds 500 million pixels;
+    // libjpeg would set up gigabytes of buffers before finding out.
+    {"JPEG frame header of 62980 x 8192 in a small file", "jpeg/pillow/hopper.jpg",
+     [](std::string& b) {
+         const std::size_t sof = b.find("\xff\xc0");
+         ASSERT_NE(sof, std::string::npos);
+         put16be(b, sof + 5, 8192);
+         put16be(b, sof + 7, 62980);
+     },
+     &readJpeg, false},
     {"GIF screen of 65535 x 65535 in a small file", "gif/gif-test-suite/four-colors.gif",
      [](std::string& b) {
          b[6] = b[7] = b[8] = b[9] = char(0xff); // little-endian screen width, height
@@ -82,6 +96,42 @@ TEST(HostileSizes, AreRefusedBeforeAnyBigAllocation) {
             EXPECT_TRUE(r.picture.isEmpty());
         } catch (const Error& e) {
             EXPECT_TRUE(c.error) << e.what();
+            EXPECT_TRUE(std::string(e.what()).starts_with("The picture is too large")) << e.what();
+        }
+    }
+}
+
+// The caller's pixel limit holds for every reader: a picture one pixel over
+// it is refused (with the picture's error, or quietly), one at it loads.
+TEST(HostileSizes, EveryReaderKeepsToTheCallersPixelLimit) {
+    std::map<FormatId, std::string> sample; // the first test file each reader decodes whole
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(formatsDataDir()))
+        if (entry.is_regular_file() && entry.file_size() < (256u << 10))
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        const auto format = formatForExtension(fileExtension(file.string()));
+        if (!format || sample.count(*format) || !readerFor(*format))
+            continue;
+        const LoadOutcome whole = loadPictureFile(file.string(), 0);
+        if (!whole.aborted && whole.picture && !whole.picture->isEmpty())
+            sample[*format] = file.string();
+    }
+    EXPECT_GE(sample.size(), 14u) << "too few formats found in the test data";
+
+    for (const auto& [format, file] : sample) {
+        SCOPED_TRACE(file);
+        const Picture full = *loadPictureFile(file, 0).picture;
+        const std::int64_t pixels = std::int64_t(full.width()) * full.height();
+        const LoadOutcome at = loadPictureFile(file, 0, pixels);
+        EXPECT_FALSE(at.aborted);
+        try {
+            const LoadOutcome over = loadPictureFile(file, 0, pixels - 1);
+            EXPECT_TRUE(over.aborted);
+            EXPECT_TRUE(!over.picture ||
+                        std::int64_t(over.picture->width()) * over.picture->height() < pixels);
+        } catch (const Error& e) {
             EXPECT_TRUE(std::string(e.what()).starts_with("The picture is too large")) << e.what();
         }
     }

@@ -39,8 +39,9 @@ struct Known {
 // Files whose outcome is not the default one (inventory "ok" -> Match,
 // "ok+warnings" -> Damaged, "identify-failed" -> Aborted).
 constexpr Known kKnown[] = {
-    {"jpeg/imagetestsuite/8e5e74dbf9b68a322fbb9512db837329.jpg", Expect::Unreferenced,
-     "193 x 31237 pixels: taller than ImageMagick's resource policy allows"},
+    {"jpeg/imagetestsuite/8e5e74dbf9b68a322fbb9512db837329.jpg", Expect::Aborted,
+     "613 bytes cannot hold 193 x 31237 pixels (libjpeg: premature end of data): a damaged "
+     "header, refused before libjpeg sets up its buffers"},
     {"jpeg/pillow/truncated_jpeg.jpg", Expect::PartialMatch,
      "cut short: both fill the missing part with libjpeg's gray"},
     {"jpeg/imagetestsuite/9efd60f04cd971daa83d3131e6d6f389.jpg", Expect::Own,

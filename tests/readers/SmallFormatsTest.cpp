@@ -152,11 +152,13 @@ TEST(SmallFormats, TruncatedFilesLoadQuietly) {
         for (const std::size_t cut : {std::size_t(0), std::size_t(5), std::size_t(20),
                                       bytes.size() / 3, bytes.size() * 2 / 3, bytes.size() - 1}) {
             const ReadResult r = reader->read(ReadSource{std::span(bytes.data(), cut), {}}, 0);
-            if (cut <= 20)
+            if (cut <= 20) {
                 EXPECT_TRUE(r.aborted) << file << " cut at " << cut;
-            if (!r.aborted)
+            }
+            if (!r.aborted) {
                 EXPECT_EQ(largestDifference(toRgba(r.picture), full), 0)
                     << file << " cut at " << cut;
+            }
         }
     }
 }
