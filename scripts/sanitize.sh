@@ -38,7 +38,10 @@ for t in "${TESTS[@]}"; do
 done
 
 echo "== fuzz replay" >&2
-if ! ctest --test-dir "$BUILD_DIR" -L fuzz -j"$JOBS" --output-on-failure --timeout 600; then
+# The targets cap pictures at 2048 x 2048: one allocation of a gigabyte can
+# only come from a forged length, and fails the replay.
+if ! ASAN_OPTIONS="$ASAN_OPTIONS:max_allocation_size_mb=1024" \
+  ctest --test-dir "$BUILD_DIR" -L fuzz -j"$JOBS" --output-on-failure --timeout 600; then
   status=1
 fi
 [ $status -eq 0 ] && echo "sanitize: no findings" >&2

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -61,6 +62,18 @@ void readFromMemory(png_structp png, png_bytep out, png_size_t length) {
         png_error(png, "unexpected end of file");
     std::memcpy(out, s->bytes.data() + s->offset, length);
     s->offset += length;
+}
+
+// libpng sets aside a text chunk's stated length before reading it, past
+// its own chunk size limit: a forged length in a tiny file asks for
+// gigabytes. No allocation of libpng's (rows, chunks) needs more than this.
+constexpr png_alloc_size_t kMaxLibraryAlloc = png_alloc_size_t(256) << 20;
+
+png_voidp boundedMalloc(png_structp, png_alloc_size_t size) {
+    return size <= kMaxLibraryAlloc ? std::malloc(size) : nullptr;
+}
+void boundedFree(png_structp, png_voidp p) {
+    std::free(p);
 }
 
 void onError(png_structp png, png_const_charp) {
@@ -290,7 +303,8 @@ ReadResult readPng(const ReadSource& source, int page) {
     if (page != 0 || source.bytes.size() < 8 || png_sig_cmp(source.bytes.data(), 0, 8) != 0)
         return std::move(s.result);
 
-    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, onError, onWarning);
+    s.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &s, onError, onWarning, nullptr,
+                                     boundedMalloc, boundedFree);
     if (!s.png)
         return std::move(s.result);
     s.info = png_create_info_struct(s.png);
