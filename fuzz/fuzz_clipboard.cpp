@@ -14,7 +14,6 @@
 // table against the kind and palette, zero row padding, the .bmp file header
 // against the DIB, and every pixel, decoded bottom-up from the DIB, against
 // the picture's own colours. A failed check aborts with a message.
-#include "fuzz/replay.h"
 #include "image/Convert.h"
 #include "image/Dib.h"
 #include "image/Error.h"
@@ -331,15 +330,3 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     runOne(data, size);
     return 0;
 }
-
-#ifndef QM_LIBFUZZER
-int main(int argc, char** argv) {
-    const auto files = qm::fuzz::replayFiles(argc, argv);
-    for (const auto& file : files) {
-        const std::vector<std::uint8_t> bytes = qm::fuzz::fileBytes(file);
-        runOne(bytes.data(), bytes.size());
-    }
-    std::printf("%zu inputs checked\n", files.size());
-    return 0;
-}
-#endif

@@ -143,24 +143,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 #ifndef QM_LIBFUZZER
 int main(int argc, char** argv) {
-    const auto files = qm::fuzz::replayFiles(argc, argv);
     std::size_t decoded = 0, refused = 0;
-    for (const fs::path& file : files) {
-        std::vector<std::uint8_t> bytes;
-        // A picture file replays under its own extension; a corpus entry has none.
-        std::string ext = file.extension().string();
-        if (ext.size() > 1 && ext.size() <= kMaxExtension + 1) {
-            bytes.assign(ext.begin() + 1, ext.end());
-            bytes.push_back('\n');
-        }
-        const std::vector<std::uint8_t> content = qm::fuzz::fileBytes(file);
-        bytes.insert(bytes.end(), content.begin(), content.end());
-        const Outcome o = runOne(bytes.data(), bytes.size());
-        decoded += o.decoded;
-        refused += o.refused;
-    }
-    std::printf("%zu inputs: %zu decoded, %zu refused, %zu not decoded\n", files.size(), decoded,
-                refused, files.size() - decoded - refused);
+    const std::size_t n = qm::fuzz::replayEach(
+        argc, argv, [&](const fs::path& file, const std::vector<std::uint8_t>& content) {
+            // A picture file replays under its own extension; a corpus entry has none.
+            std::vector<std::uint8_t> bytes;
+            const std::string ext = file.extension().string();
+            if (ext.size() > 1 && ext.size() <= kMaxExtension + 1) {
+                bytes.assign(ext.begin() + 1, ext.end());
+                bytes.push_back('\n');
+            }
+            bytes.insert(bytes.end(), content.begin(), content.end());
+            const Outcome o = runOne(bytes.data(), bytes.size());
+            decoded += o.decoded;
+            refused += o.refused;
+        });
+    std::printf("%zu inputs: %zu decoded, %zu refused, %zu not decoded\n", n, decoded, refused,
+                n - decoded - refused);
     return 0;
 }
 #endif

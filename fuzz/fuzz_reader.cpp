@@ -78,16 +78,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 #ifndef QM_LIBFUZZER
 int main(int argc, char** argv) {
-    const auto files = qm::fuzz::replayFiles(argc, argv);
-    int aborted = 0, refused = 0;
-    for (const auto& file : files) {
-        const std::vector<std::uint8_t> bytes = qm::fuzz::fileBytes(file);
-        const Outcome o = runOne(bytes.data(), bytes.size());
-        aborted += o.aborted;
-        refused += o.refused;
-    }
-    std::printf("%zu inputs: %zu decoded, %d aborted, %d refused\n", files.size(),
-                files.size() - std::size_t(aborted) - std::size_t(refused), aborted, refused);
+    std::size_t aborted = 0, refused = 0;
+    const std::size_t n =
+        qm::fuzz::replayEach(argc, argv, [&](const auto&, const std::vector<std::uint8_t>& bytes) {
+            const Outcome o = runOne(bytes.data(), bytes.size());
+            aborted += o.aborted;
+            refused += o.refused;
+        });
+    std::printf("%zu inputs: %zu decoded, %zu aborted, %zu refused\n", n, n - aborted - refused,
+                aborted, refused);
     return 0;
 }
 #endif

@@ -8,7 +8,6 @@
 //
 // Every result is checked against what must hold for any input; a failed
 // check aborts with a message.
-#include "fuzz/replay.h"
 #include "text/Encoding.h"
 #include "text/PaneCommands.h"
 
@@ -206,15 +205,3 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     runOne(data, size);
     return 0;
 }
-
-#ifndef QM_LIBFUZZER
-int main(int argc, char** argv) {
-    const auto files = qm::fuzz::replayFiles(argc, argv);
-    for (const auto& file : files) {
-        const std::vector<std::uint8_t> bytes = qm::fuzz::fileBytes(file);
-        runOne(bytes.data(), bytes.size());
-    }
-    std::printf("%zu inputs checked\n", files.size());
-    return 0;
-}
-#endif
