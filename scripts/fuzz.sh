@@ -10,8 +10,10 @@
 # going past a finding, so every target gets its full time. One allocation
 # above 512 MB counts as a finding: with pictures capped at 2048 x 2048 no
 # reader of ours needs that much, so only a forged length asks for it. Findings land in
-# fuzz/corpus-work/<target>-findings/; keep each one as a regression fixture in
-# fuzz/regressions/<target>/ once it is fixed.
+# fuzz/corpus-work/<target>-findings/ (emptied when the target starts); keep
+# each one as a regression fixture in fuzz/regressions/<target>/ once it is
+# fixed. Exits 1 when any target found something. QM_FUZZ_SEED fixes
+# libFuzzer's seed (the test command's short run uses it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET=${1:-60}
@@ -69,6 +71,7 @@ seed_corpus() { # name seed-folder [ext-prefixed]
 
 run_target() { # name
   local name=$1 findings="$WORK/$1-findings" log="$WORK/$1.log" env=() leaks
+  rm -rf "$findings"
   mkdir -p "$findings"
   leaks=1
   # A jump out of a failed library assertion leaves its allocations behind.
@@ -78,7 +81,8 @@ run_target() { # name
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$BUILD_DIR/fuzz/fuzz_$name" "$WORK/$name" -fork=1 -ignore_crashes=1 -ignore_ooms=1 \
     -ignore_timeouts=1 -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2560 \
-    -malloc_limit_mb=512 -max_len=1048576 -artifact_prefix="$findings/" >"$log" 2>&1 || true
+    -malloc_limit_mb=512 -max_len=1048576 -artifact_prefix="$findings/" ${QM_FUZZ_SEED:+-seed=$QM_FUZZ_SEED} \
+    >"$log" 2>&1 || true
 }
 
 for row in "${ROWS[@]}"; do
@@ -90,6 +94,7 @@ for row in "${ROWS[@]}"; do
 done
 wait
 
+status=0
 printf '%-10s %12s %8s %8s %s\n' target executions corpus findings "finding files"
 for name in "${NAMES[@]}"; do
   log="$WORK/$name.log"
@@ -100,4 +105,6 @@ for name in "${NAMES[@]}"; do
   count=$(find "$findings" -type f | wc -l)
   printf '%-10s %12s %8s %8s %s\n' "$name" "${execs:-?}" "$corpus" "$count" \
     "$(find "$findings" -type f -printf '%f ' | head -c 200)"
+  [ "$count" -eq 0 ] || status=1
 done
+exit $status

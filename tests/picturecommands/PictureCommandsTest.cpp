@@ -5,6 +5,7 @@
 #include "app/ribbon/RibbonItem.h"
 #include "image/Dib.h"
 #include "image/view/PictureView.h"
+#include "tests/app/AppFixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,41 +21,6 @@ using namespace qm;
 using namespace qm::testing;
 
 namespace {
-
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "picturecommands_tests";
-        static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
-    }
-    void TearDown() override {
-        delete app_;
-        app_ = nullptr;
-    }
-
-private:
-    QApplication* app_ = nullptr;
-};
-const auto* kEnv = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-struct RecordingBoxes : MessageBoxes {
-    struct Box {
-        Icon icon;
-        QString caption, text;
-    };
-    std::vector<Box> shown;
-    void show(QWidget*, Icon icon, const QString& caption, const QString& text) override {
-        shown.push_back({icon, caption, text});
-    }
-    Answer ask(QWidget*, const QString& caption, const QString& text) override {
-        shown.push_back({Icon::Question, caption, text});
-        return Answer::Cancel;
-    }
-};
 
 struct Button {
     bool enabled;

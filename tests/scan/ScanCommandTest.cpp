@@ -18,9 +18,6 @@ using namespace scantest;
 
 namespace {
 
-[[maybe_unused]] auto* const kQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
 void chooseDevice(int row) {
     whenModal<DeviceSelectDialog>([row](DeviceSelectDialog* d) {
         d->findChild<QListWidget*>()->setCurrentRow(row);

@@ -9,10 +9,7 @@
 
 using namespace scantest;
 
-namespace {
-[[maybe_unused]] auto* const kQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-} // namespace
+namespace {} // namespace
 
 // A computer without scanners or cameras.
 TEST(ScanCommandWithoutDevices, ShowsTheErrorAndChangesNothing) {
@@ -20,21 +17,12 @@ TEST(ScanCommandWithoutDevices, ShowsTheErrorAndChangesNothing) {
     form.show();
     prepare(form);
     const Snapshot before = Snapshot::of(form);
-    QString title, text;
-    QStringList buttons;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    whenModal<QMessageBox>([&](QMessageBox* box) {
-        title = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
-        for (QAbstractButton* b : box->buttons())
-            buttons << b->text();
-        box->button(QMessageBox::Ok)->click();
-    });
+    ShownBox box;
+    answerNextBox(box);
     form.dxBarLargeButtonScanClick();
-    EXPECT_EQ(title, "Error");
-    EXPECT_EQ(text, "No acquisition devices could be located on your computer.");
-    EXPECT_EQ(icon, QMessageBox::Critical);
-    EXPECT_EQ(buttons, QStringList{"OK"});
+    EXPECT_EQ(box.title, "Error");
+    EXPECT_EQ(box.text, "No acquisition devices could be located on your computer.");
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(box.buttons, QStringList{"OK"});
     expectUnchanged(before, form);
 }

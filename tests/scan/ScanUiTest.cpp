@@ -5,6 +5,7 @@
 #include "image/scan/SaneBackend.h"
 #include "image/scan/ScanAcquirer.h"
 #include "image/scan/ScanDialog.h"
+#include "tests/support/Modal.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,36 +29,9 @@ using namespace qm::scan;
 
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "scan_ui_tests";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
-[[maybe_unused]] auto* const kQtEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-// Runs `action` on the next modal window of type T as soon as it shows.
-template <class T> void whenModal(std::function<void(T*)> action) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!w || !w->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(w);
-    });
-    timer->start();
-}
+using qm::testing::answerNextBox;
+using qm::testing::ShownBox;
+using qm::testing::whenModal;
 
 QPushButton* okButton(QDialog* d) {
     return d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
@@ -166,23 +140,13 @@ TEST(ScanAcquirer, NoDevicesShowsTheErrorAndChangesNothing) {
     StandInBackend backend;
     backend.list.clear();
     ScanAcquirer acquirer(backend);
-    QString title, text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QStringList buttons;
-    whenModal<QMessageBox>([&](QMessageBox* box) {
-        title = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
-        for (QAbstractButton* b : box->buttons())
-            buttons << b->text();
-        box->button(QMessageBox::Ok)->click();
-    });
+    ShownBox box;
+    answerNextBox(box);
     EXPECT_FALSE(acquirer.selectDevice(nullptr));
-    EXPECT_EQ(title, "Error");
-    EXPECT_EQ(text, "No acquisition devices could be located on your computer.");
-    EXPECT_EQ(icon, QMessageBox::Critical);
-    ASSERT_EQ(buttons.size(), 1);
-    EXPECT_EQ(buttons[0], "OK");
+    EXPECT_EQ(box.title, "Error");
+    EXPECT_EQ(box.text, "No acquisition devices could be located on your computer.");
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_EQ(box.buttons, QStringList{"OK"});
     EXPECT_FALSE(acquirer.currentDevice());
 }
 

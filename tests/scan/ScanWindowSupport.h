@@ -1,10 +1,11 @@
 #pragma once
 
-// Shared by the main-window scan tests: one QApplication per binary, modal
-// window helpers, and the window with its protected state in reach.
+// Shared by the main-window scan tests: the window with its protected state
+// in reach, and what a scan must keep.
 #include "app/MainWindow.h"
 #include "app/ribbon/RibbonItem.h"
 #include "image/view/PictureView.h"
+#include "tests/support/Modal.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -17,34 +18,9 @@
 
 namespace scantest {
 
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "scan_window_tests";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
-
-// Runs `action` on the next modal window of type T as soon as it shows.
-template <class T> void whenModal(std::function<void(T*)> action) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!w || !w->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        action(w);
-    });
-    timer->start();
-}
+using qm::testing::answerNextBox;
+using qm::testing::ShownBox;
+using qm::testing::whenModal;
 
 class Form : public TMainForm {
 public:

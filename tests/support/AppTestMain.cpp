@@ -1,3 +1,5 @@
+// main() for test programs that drive the main window: the application
+// object is the program's own, which reports uncaught failures.
 #include "app/ErrorReport.h"
 
 #include <gtest/gtest.h>
