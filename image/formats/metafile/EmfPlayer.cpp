@@ -12,7 +12,6 @@ namespace qm::metafile {
 
 namespace {
 
-constexpr double kDpi = 96;
 constexpr std::uint32_t kSignature = 0x464D4520; // " EMF"
 
 // One record, fields read by offset from the record's start.
@@ -122,10 +121,7 @@ ReadResult playEmf(const ReadSource& source) {
     const int pw = finite ? std::max(1, int(std::lround(width))) : 0;
     const int ph = finite ? std::max(1, int(std::lround(height))) : 0;
     const bool sizeOk = finite && pictureSizeAllowed(source, pw, ph, PixelKind::Rgb24);
-    std::unique_ptr<MetafileCanvas> canvas;
-    if (sizeOk)
-        if (const CanvasFactory factory = canvasFactory())
-            canvas = factory(pw, ph);
+    std::unique_ptr<MetafileCanvas> canvas = sizeOk ? openCanvas(source, pw, ph) : nullptr;
 
     const double sx = sizeOk ? pw / (frameDev.right - frameDev.left) : 1;
     const double sy = sizeOk ? ph / (frameDev.bottom - frameDev.top) : 1;
@@ -455,12 +451,7 @@ ReadResult playEmf(const ReadSource& source) {
     }
     if ((!sawEof && at != bytes.size()) || h.fileBytes > bytes.size())
         damaged = true; // cut short
-    if (!canvas)
-        return result;
-    result.picture = canvas->finish();
-    result.picture.dpiX = result.picture.dpiY = kDpi; // drawn at 96 dpi
-    result.aborted = damaged;
-    return result;
+    return finishPlay(canvas.get(), damaged);
 }
 
 } // namespace qm::metafile

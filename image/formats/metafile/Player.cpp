@@ -656,4 +656,22 @@ void Player::bitmap(RectD dest, const Picture& source, RectD src, std::uint32_t 
     canvas_->image(r, part, mode);
 }
 
+std::unique_ptr<MetafileCanvas> openCanvas(const ReadSource& source, int width, int height) {
+    if (!pictureSizeAllowed(source, width, height, PixelKind::Rgb24))
+        return nullptr;
+    const CanvasFactory factory = canvasFactory();
+    return factory ? factory(width, height) : nullptr;
+}
+
+ReadResult finishPlay(MetafileCanvas* canvas, bool damaged) {
+    ReadResult result;
+    result.aborted = true;
+    if (!canvas)
+        return result;
+    result.picture = canvas->finish();
+    result.picture.dpiX = result.picture.dpiY = kDpi;
+    result.aborted = damaged;
+    return result;
+}
+
 } // namespace qm::metafile

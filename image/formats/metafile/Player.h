@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -163,6 +164,17 @@ private:
     std::vector<DcState> saved_;
     std::vector<std::vector<PointD>> path_; // picture pixels
 };
+
+// Metafiles are drawn at the screen's customary 96 dpi.
+inline constexpr double kDpi = 96;
+
+// A canvas of width x height when that size is allowed and a canvas is
+// registered; null otherwise (the records are then only walked).
+std::unique_ptr<MetafileCanvas> openCanvas(const ReadSource& source, int width, int height);
+
+// What a walk of the records gives: the drawn picture, aborted when the file
+// was damaged; nothing without a canvas.
+ReadResult finishPlay(MetafileCanvas* canvas, bool damaged);
 
 // The two readers' record walks.
 ReadResult playWmf(const ReadSource& source);

@@ -11,7 +11,6 @@ namespace qm::metafile {
 namespace {
 
 constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
-constexpr double kDpi = 96;
 
 // A record's parameters as 16-bit words, read with bounds checks.
 struct Params {
@@ -131,10 +130,7 @@ ReadResult playWmf(const ReadSource& source) {
     }
     const int pw = std::max(1, int(std::lround(width))), ph = std::max(1, int(std::lround(height)));
     const bool sizeOk = pictureSizeAllowed(source, pw, ph, PixelKind::Rgb24);
-    std::unique_ptr<MetafileCanvas> canvas;
-    if (sizeOk)
-        if (const CanvasFactory factory = canvasFactory())
-            canvas = factory(pw, ph);
+    std::unique_ptr<MetafileCanvas> canvas = sizeOk ? openCanvas(source, pw, ph) : nullptr;
 
     Player player(canvas.get(), Xform{}, 1, 1, source.maxPixels);
     DcState& dc = player.dc;
@@ -395,12 +391,7 @@ ReadResult playWmf(const ReadSource& source) {
     const std::size_t stated = std::size_t(h.words) * 2 + (h.placeable ? 22 : 0);
     if ((!sawEof && at != bytes.size()) || stated > bytes.size())
         damaged = true; // cut short
-    if (!canvas)
-        return result;
-    result.picture = canvas->finish();
-    result.picture.dpiX = result.picture.dpiY = kDpi; // drawn at 96 dpi
-    result.aborted = damaged;
-    return result;
+    return finishPlay(canvas.get(), damaged);
 }
 
 } // namespace qm::metafile
