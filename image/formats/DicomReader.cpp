@@ -1,5 +1,6 @@
 // DICOM pictures through GDCM: every transfer syntax GDCM decodes, frames as
 // pages, monochrome pictures shown through the file's own window.
+#include "image/formats/DicomRle.h"
 #include "image/formats/IsolatedRead.h"
 #include "image/formats/Readers.h"
 
@@ -7,6 +8,7 @@
 #include <gdcmImage.h>
 #include <gdcmImageApplyLookupTable.h>
 #include <gdcmImageReader.h>
+#include <gdcmSequenceOfFragments.h>
 #include <gdcmTrace.h>
 
 #include <algorithm>
@@ -107,6 +109,24 @@ void silenceLibrary() {
     (void)silenced;
 }
 
+// Frame `page` of RLE pixel data, decoded from its fragment (one a frame).
+std::vector<std::uint8_t> rleFrame(const gdcm::DataSet& ds, int page, int width, int height,
+                                   int samples, int bytesPerSample) {
+    const gdcm::Tag pixelData(0x7fe0, 0x0010);
+    if (!ds.FindDataElement(pixelData))
+        return {};
+    const gdcm::SequenceOfFragments* fragments =
+        ds.GetDataElement(pixelData).GetSequenceOfFragments();
+    if (!fragments || std::size_t(page) >= fragments->GetNumberOfFragments())
+        return {};
+    const gdcm::ByteValue* bytes = fragments->GetFragment(unsigned(page)).GetByteValue();
+    if (!bytes || !bytes->GetPointer())
+        return {};
+    return decodeDicomRleFrame(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes->GetPointer()), bytes->GetLength()),
+        width, height, samples, bytesPerSample);
+}
+
 bool readImage(gdcm::ImageReader& reader) {
     silenceLibrary();
     try {
@@ -170,16 +190,32 @@ ReadResult readDicomHere(const ReadSource& source, int page) {
         pf.GetScalarType() == gdcm::PixelFormat::FLOAT32 ||
         pf.GetScalarType() == gdcm::PixelFormat::FLOAT64)
         return result;
-    std::vector<std::uint8_t> pixels(image.GetBufferLength());
-    const std::size_t frameBytes = std::size_t(width) * height * samples * bytesPerSample;
-    if (pixels.size() < frameBytes * frames ||
-        !image.GetBuffer(reinterpret_cast<char*>(pixels.data())))
-        return result;
-    const std::uint8_t* frame = pixels.data() + frameBytes * std::size_t(page);
+    std::vector<std::uint8_t> pixels;
+    const std::uint8_t* frame = nullptr;
+    bool planar = image.GetPlanarConfiguration() == 1;
+    if (samples == 3 && bytesPerSample > 1 &&
+        reader.GetFile().GetHeader().GetDataSetTransferSyntax() ==
+            gdcm::TransferSyntax::RLELossless) {
+        // GDCM's RLE decoder puts the bytes of colour samples wider than 8
+        // bits in the wrong places (the colours come out shifted): this
+        // frame is decoded here instead.
+        pixels =
+            rleFrame(reader.GetFile().GetDataSet(), page, width, height, samples, bytesPerSample);
+        if (pixels.empty())
+            return result;
+        frame = pixels.data();
+        planar = false;
+    } else {
+        pixels.resize(image.GetBufferLength());
+        const std::size_t frameBytes = std::size_t(width) * height * samples * bytesPerSample;
+        if (pixels.size() < frameBytes * frames ||
+            !image.GetBuffer(reinterpret_cast<char*>(pixels.data())))
+            return result;
+        frame = pixels.data() + frameBytes * std::size_t(page);
+    }
 
     if (samples == 3) {
-        // Colour: interleaved or planar, RGB or full-range YCbCr, 8 bits a sample.
-        const bool planar = image.GetPlanarConfiguration() == 1;
+        // Colour: interleaved or planar, RGB or full-range YCbCr.
         const bool ybr = pi == gdcm::PhotometricInterpretation::YBR_FULL ||
                          pi == gdcm::PhotometricInterpretation::YBR_FULL_422;
         Picture picture(width, height, PixelKind::Rgb24);

@@ -1,4 +1,5 @@
 #include "RgbaReference.h"
+#include "image/formats/DicomRle.h"
 #include "image/formats/LoadOperation.h"
 
 #include <filesystem>
@@ -32,6 +33,16 @@ TEST(Dicom, TransferSyntaxesDecodeTheSamePicture) {
     for (const char* file :
          {"pydicom/SC_rgb_dcmtk_+eb+cr.dcm", "pydicom/SC_ybr_full_422_uncompressed.dcm"})
         EXPECT_LE(largestDifference(toRgba(load(file)), rgb), 6) << file;
+    // Colour samples of 16 and 32 bits in RLE, one frame and two.
+    for (const char* file : {"pydicom/SC_rgb_rle_16bit.dcm", "pydicom/SC_rgb_rle_32bit.dcm"})
+        EXPECT_EQ(largestDifference(toRgba(load(file)), rgb), 0) << file;
+    for (int frame = 0; frame < 2; ++frame) {
+        const Rgba eight = toRgba(load("pydicom/SC_rgb_rle_2frame.dcm", frame));
+        for (const char* file :
+             {"pydicom/SC_rgb_rle_16bit_2frame.dcm", "pydicom/SC_rgb_rle_32bit_2frame.dcm"})
+            EXPECT_EQ(largestDifference(toRgba(load(file, frame)), eight), 0)
+                << file << " frame " << frame;
+    }
     // Lossy copies stay close.
     for (const char* file : {"pydicom/SC_rgb_jpeg_dcmtk.dcm"})
         EXPECT_LE(largestDifference(toRgba(load(file)), rgb), 24) << file;
@@ -72,4 +83,34 @@ TEST(Dicom, DamagedAndOddFilesLoadQuietly) {
             continue;
         EXPECT_NO_THROW(loadPictureFile(entry.path().string(), 0)) << entry.path();
     }
+}
+
+// Two 16-bit samples a pixel, 2 x 2 pixels: four byte planes, each its own
+// PackBits segment, the high bytes first.
+TEST(DicomRle, AssemblesSamplesFromTheirBytePlanes) {
+    std::vector<std::uint8_t> f(64, 0);
+    f[0] = 4;
+    const std::vector<std::vector<std::uint8_t>> segments = {
+        {0x03, 0x11, 0x12, 0x13, 0x14}, // literal run of four: sample 0, high bytes
+        {0xfd, 0x01},                   // four copies of 0x01: sample 0, low bytes
+        {0xfd, 0xa0},                   // sample 1, high bytes
+        {0x80, 0x03, 1, 2, 3, 4},       // a no-op, then a literal run: sample 1, low bytes
+    };
+    for (std::size_t s = 0; s < segments.size(); ++s) {
+        const std::uint32_t at = std::uint32_t(f.size());
+        for (int b = 0; b < 4; ++b)
+            f[4 + 4 * s + b] = std::uint8_t(at >> (8 * b));
+        f.insert(f.end(), segments[s].begin(), segments[s].end());
+    }
+    const std::vector<std::uint8_t> pixels = decodeDicomRleFrame(f, 2, 2, 2, 2);
+    const std::vector<std::uint8_t> expected = {0x01, 0x11, 0x01, 0xa0, 0x01, 0x12, 0x02, 0xa0,
+                                                0x01, 0x13, 0x03, 0xa0, 0x01, 0x14, 0x04, 0xa0};
+    EXPECT_EQ(pixels, expected);
+
+    // Damaged: cut short, a wrong segment count, an offset into the header.
+    EXPECT_TRUE(decodeDicomRleFrame(std::span(f).first(f.size() - 2), 2, 2, 2, 2).empty());
+    EXPECT_TRUE(decodeDicomRleFrame(f, 2, 2, 3, 2).empty());
+    std::vector<std::uint8_t> bad = f;
+    bad[4] = 8;
+    EXPECT_TRUE(decodeDicomRleFrame(bad, 2, 2, 2, 2).empty());
 }
