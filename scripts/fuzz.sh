@@ -12,8 +12,9 @@
 # reader of ours needs that much, so only a forged length asks for it. Findings land in
 # fuzz/corpus-work/<target>-findings/ (emptied when the target starts); keep
 # each one as a regression fixture in fuzz/regressions/<target>/ once it is
-# fixed. Exits 1 when any target found something. QM_FUZZ_SEED fixes
-# libFuzzer's seed (the test command's short run uses it).
+# fixed. Exits 1 when any target found something, but for the memory
+# findings of the in-process targets below (listed as "contained").
+# QM_FUZZ_SEED fixes libFuzzer's seed (the test command's short run uses it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_PER_TARGET=${1:-60}
@@ -26,7 +27,10 @@ PARALLEL=${QM_FUZZ_PARALLEL:-2}
 # operation that reaches them, are fuzzed in process so the engine sees their
 # coverage. A library's failed assertion then ends the input quietly
 # (fuzz/library_asserts.cpp); its crashes show up as findings to sort:
-# contained in the application, mended when the fault is ours.
+# contained in the application, mended when the fault is ours. Their memory
+# findings (the libraries ask for gigabytes on forged lengths) are what the
+# child's address-space bound stops in the application: they are listed, but
+# do not fail the run.
 IN_PROCESS="dicom hdphoto jp2 j2k load"
 
 CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -95,7 +99,7 @@ done
 wait
 
 status=0
-printf '%-10s %12s %8s %8s %s\n' target executions corpus findings "finding files"
+printf '%-10s %12s %8s %8s %9s %s\n' target executions corpus findings contained "finding files"
 for name in "${NAMES[@]}"; do
   log="$WORK/$name.log"
   findings="$WORK/$name-findings"
@@ -103,8 +107,10 @@ for name in "${NAMES[@]}"; do
   execs=$(grep -oE '^#[0-9]+: cov' "$log" | tail -1 | grep -oE '[0-9]+')
   corpus=$(find "$WORK/$name" -type f | wc -l)
   count=$(find "$findings" -type f | wc -l)
-  printf '%-10s %12s %8s %8s %s\n' "$name" "${execs:-?}" "$corpus" "$count" \
+  contained=0
+  [[ " $IN_PROCESS " == *" $name "* ]] && contained=$(find "$findings" -type f -name 'oom-*' | wc -l)
+  printf '%-10s %12s %8s %8s %9s %s\n' "$name" "${execs:-?}" "$corpus" "$count" "$contained" \
     "$(find "$findings" -type f -printf '%f ' | head -c 200)"
-  [ "$count" -eq 0 ] || status=1
+  [ "$count" -eq "$contained" ] || status=1
 done
 exit $status
