@@ -8,14 +8,19 @@
 #include <gdcmImage.h>
 #include <gdcmImageApplyLookupTable.h>
 #include <gdcmImageReader.h>
+#include <gdcmMediaStorage.h>
+#include <gdcmReader.h>
 #include <gdcmSequenceOfFragments.h>
 #include <gdcmTrace.h>
+#include <gdcmWriter.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <istream>
+#include <sstream>
 #include <streambuf>
+#include <string>
 #include <vector>
 
 namespace qm {
@@ -140,12 +145,63 @@ bool readImage(gdcm::ImageReader& reader) {
 
 namespace {
 
-int countDicomFramesHere(const ReadSource& source) {
-    MemoryBuffer buffer(source.bytes);
+// RT Dose files of one frame may leave out Number of Frames; GDCM then fails
+// an assertion while working out the frame spacing. Such a file is read again
+// with the element added. Empty for every other file.
+std::string withNumberOfFrames(const ReadSource& source) {
+    silenceLibrary();
+    try {
+        MemoryBuffer headBuffer(source.bytes);
+        std::istream headStream(&headBuffer);
+        gdcm::Reader head;
+        head.SetStream(headStream);
+        if (!head.ReadUpToTag(gdcm::Tag(0x7fe0, 0x0010)))
+            return {};
+        const gdcm::DataSet& ds = head.GetFile().GetDataSet();
+        gdcm::MediaStorage ms;
+        ms.SetFromFile(head.GetFile());
+        if (ms != gdcm::MediaStorage::RTDoseStorage ||
+            ds.FindDataElement(gdcm::Tag(0x0028, 0x0008)) ||
+            !ds.FindDataElement(gdcm::Tag(0x3004, 0x000c)))
+            return {};
+        MemoryBuffer buffer(source.bytes);
+        std::istream stream(&buffer);
+        gdcm::Reader whole;
+        whole.SetStream(stream);
+        if (!whole.Read())
+            return {};
+        gdcm::Attribute<0x0028, 0x0008> frames;
+        frames.SetValue(1);
+        whole.GetFile().GetDataSet().Replace(frames.GetAsDataElement());
+        std::ostringstream out;
+        gdcm::Writer writer;
+        writer.SetStream(out);
+        writer.SetFile(whole.GetFile());
+        writer.CheckFileMetaInformationOff();
+        return writer.Write() ? out.str() : std::string();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// Reads the picture of `source` into `reader`, through `patched` when the
+// file needs mending first.
+bool openImage(const ReadSource& source, gdcm::ImageReader& reader, std::string& patched) {
+    patched = withNumberOfFrames(source);
+    const std::span<const std::uint8_t> bytes =
+        patched.empty()
+            ? source.bytes
+            : std::span(reinterpret_cast<const std::uint8_t*>(patched.data()), patched.size());
+    MemoryBuffer buffer(bytes);
     std::istream stream(&buffer);
-    gdcm::ImageReader reader;
     reader.SetStream(stream);
-    if (!readImage(reader))
+    return readImage(reader);
+}
+
+int countDicomFramesHere(const ReadSource& source) {
+    gdcm::ImageReader reader;
+    std::string patched;
+    if (!openImage(source, reader, patched))
         return 0;
     const unsigned* dims = reader.GetImage().GetDimensions();
     return reader.GetImage().GetNumberOfDimensions() == 3 ? int(std::max(1u, dims[2])) : 1;
@@ -154,11 +210,9 @@ int countDicomFramesHere(const ReadSource& source) {
 ReadResult readDicomHere(const ReadSource& source, int page) {
     ReadResult result;
     result.aborted = true;
-    MemoryBuffer buffer(source.bytes);
-    std::istream stream(&buffer);
     gdcm::ImageReader reader;
-    reader.SetStream(stream);
-    if (!readImage(reader))
+    std::string patched;
+    if (!openImage(source, reader, patched))
         return result;
     // GDCM's filters keep counted references to their input, so they work on
     // the reader's own image and each other's output, never on a local copy.
@@ -212,6 +266,16 @@ ReadResult readDicomHere(const ReadSource& source, int page) {
             !image.GetBuffer(reinterpret_cast<char*>(pixels.data())))
             return result;
         frame = pixels.data() + frameBytes * std::size_t(page);
+        if (bytesPerSample == 4 && reader.GetFile().GetHeader().GetDataSetTransferSyntax() ==
+                                       gdcm::TransferSyntax::ExplicitVRBigEndian) {
+            // GDCM turns big-endian 32-bit samples around as two 16-bit
+            // halves, leaving the halves in the file's order.
+            std::uint8_t* p = pixels.data() + frameBytes * std::size_t(page);
+            for (std::size_t i = 0; i + 4 <= frameBytes; i += 4) {
+                std::swap(p[i], p[i + 2]);
+                std::swap(p[i + 1], p[i + 3]);
+            }
+        }
     }
 
     if (samples == 3) {

@@ -77,6 +77,21 @@ TEST(Dicom, FramesArePages) {
     EXPECT_TRUE(beyond.aborted);
 }
 
+// 32-bit dose grids: big-endian frames as the little-endian ones, and
+// one-frame files without Number of Frames (GDCM asserts on them).
+TEST(Dicom, DoseGridsDecodeAlike) {
+    for (int frame = 0; frame < 15; frame += 7)
+        EXPECT_EQ(largestDifference(toRgba(load("pydicom/rtdose_expb.dcm", frame)),
+                                    toRgba(load("pydicom/rtdose.dcm", frame))),
+                  0)
+            << "frame " << frame;
+    const Rgba first = toRgba(load("pydicom/rtdose.dcm", 0));
+    ASSERT_EQ(first.width, 10);
+    for (const char* file : {"pydicom/rtdose_1frame.dcm", "pydicom/rtdose_expb_1frame.dcm",
+                             "pydicom/rtdose_rle_1frame.dcm"})
+        EXPECT_EQ(largestDifference(toRgba(load(file)), first), 0) << file;
+}
+
 TEST(Dicom, DamagedAndOddFilesLoadQuietly) {
     for (const auto& entry : std::filesystem::directory_iterator(kDir + "pydicom")) {
         if (entry.path().extension() != ".dcm")
