@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace qm {
@@ -423,9 +424,19 @@ void PictureView::autoScroll() {
 
 // --- painting and events ---------------------------------------------------
 
+namespace {
+// A length in screen pixels as device pixels, rounded out (or down), kept
+// within int: the zoomed picture may already be near the limit.
+int devicePixels(int logical, double ratio, bool roundUp = true) {
+    const double d = roundUp ? std::ceil(logical * ratio) : std::floor(logical * ratio);
+    return int(std::clamp(d, double(INT_MIN / 2), double(INT_MAX / 2)));
+}
+} // namespace
+
 void PictureView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QRect pic = pictureRectInViewport();
+    const double ratio = std::max(1.0, viewport()->devicePixelRatioF());
     for (const QRect& dirty : event->region()) {
         const QRect draw = dirty & pic;
         const QRegion background = QRegion(dirty).subtracted(QRegion(draw));
@@ -433,14 +444,22 @@ void PictureView::paintEvent(QPaintEvent* event) {
             painter.fillRect(r, Qt::white);
         if (draw.isEmpty())
             continue;
+        // The dirty part of the zoomed picture in device pixels.
         const QRect content = draw.translated(-pic.topLeft());
-        for (int ty = content.top() / kTileSize; ty <= content.bottom() / kTileSize; ++ty) {
-            for (int tx = content.left() / kTileSize; tx <= content.right() / kTileSize; ++tx) {
-                const QImage& tile = tileAt(tx, ty);
+        const QRect device(QPoint(devicePixels(content.left(), ratio, false),
+                                  devicePixels(content.top(), ratio, false)),
+                           QPoint(devicePixels(content.right() + 1, ratio) - 1,
+                                  devicePixels(content.bottom() + 1, ratio) - 1));
+        for (int ty = device.top() / kTileSize; ty <= device.bottom() / kTileSize; ++ty) {
+            for (int tx = device.left() / kTileSize; tx <= device.right() / kTileSize; ++tx) {
+                const QImage& tile = tileAt(tx, ty, ratio);
                 const QRect tileRect(tx * kTileSize, ty * kTileSize, tile.width(), tile.height());
-                const QRect part = content & tileRect;
-                painter.drawImage(part.topLeft() + pic.topLeft(), tile,
-                                  part.translated(-tileRect.topLeft()));
+                const QRect part = device & tileRect;
+                if (part.isEmpty())
+                    continue;
+                const QRectF target(QPointF(pic.topLeft()) + QPointF(part.topLeft()) / ratio,
+                                    QSizeF(part.size()) / ratio);
+                painter.drawImage(target, tile, QRectF(part.translated(-tileRect.topLeft())));
             }
         }
     }
@@ -470,24 +489,25 @@ void PictureView::paintEvent(QPaintEvent* event) {
     }
 }
 
-const QImage& PictureView::tileAt(int tx, int ty) {
-    if (tileZoom_ != zoom_) {
+const QImage& PictureView::tileAt(int tx, int ty, double ratio) {
+    const double scale = zoom_ * ratio;
+    if (tileZoom_ != scale) {
         clearTiles();
-        tileZoom_ = zoom_;
+        tileZoom_ = scale;
     }
     Tile& t = tiles_[(quint64(quint32(tx)) << 32) | quint32(ty)];
     t.used = ++tileClock_;
     if (t.image.isNull()) {
         const int x = tx * kTileSize, y = ty * kTileSize;
-        const int w = std::min(kTileSize, layout_.contentWidth - x);
-        const int h = std::min(kTileSize, layout_.contentHeight - y);
+        const int w = std::min(kTileSize, devicePixels(layout_.contentWidth, ratio) - x);
+        const int h = std::min(kTileSize, devicePixels(layout_.contentHeight, ratio) - y);
         if (w == kTileSize && h == kTileSize && !tilePool_.empty()) {
             t.image = std::move(tilePool_.back());
             tilePool_.pop_back();
         } else {
             t.image = QImage(std::max(1, w), std::max(1, h), QImage::Format_RGB32);
         }
-        renderer_.render(zoom_, x, y, t.image.width(), t.image.height(),
+        renderer_.render(scale, x, y, t.image.width(), t.image.height(),
                          reinterpret_cast<std::uint32_t*>(t.image.bits()),
                          t.image.bytesPerLine() / 4);
     }
@@ -505,8 +525,9 @@ void PictureView::clearTiles() {
 void PictureView::trimTiles() {
     // Room for twice the tiles a full view shows, so scrolling back finds them.
     const QSize vp = viewport()->size();
-    const std::size_t visible =
-        std::size_t((vp.width() / kTileSize + 2) * (vp.height() / kTileSize + 2));
+    const double ratio = std::max(1.0, viewport()->devicePixelRatioF());
+    const std::size_t visible = std::size_t((int(vp.width() * ratio) / kTileSize + 2) *
+                                            (int(vp.height() * ratio) / kTileSize + 2));
     const std::size_t budget = std::max<std::size_t>(256, 2 * visible);
     if (tiles_.size() <= budget)
         return;

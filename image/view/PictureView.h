@@ -109,19 +109,21 @@ private:
     bool fitOnShow_ = false;
     bool selectable_ = true;
     PictureRenderer renderer_;
-    // Rendered tiles of the zoomed picture, so repaints and scrolling back blit.
+    // Rendered tiles of the zoomed picture, so repaints and scrolling back
+    // blit. Tiles are in device pixels, so a screen of twice the density
+    // shows the picture at its own resolution rather than enlarged.
     struct Tile {
         QImage image;
         quint64 used = 0;
     };
     static constexpr int kTileSize = 128;
-    const QImage& tileAt(int tx, int ty);
+    const QImage& tileAt(int tx, int ty, double ratio);
     void clearTiles();
     void trimTiles();
     std::unordered_map<quint64, Tile> tiles_;
     std::vector<QImage> tilePool_; // full-size tiles kept for reuse, sparing fresh memory
     quint64 tileClock_ = 0;
-    double tileZoom_ = -1;
+    double tileZoom_ = -1; // zoom x device pixel ratio the tiles were drawn at
 
     Drag drag_ = Drag::None;
     int dragEdges_ = None;
