@@ -26,6 +26,8 @@ DeviceSelectDialog::DeviceSelectDialog(std::vector<DeviceEntry> entries, const D
     auto* label = new QLabel(tr("Select an acquisition device:"), this);
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("deviceList"));
+    list_->setAccessibleName(tr("Acquisition devices"));
+    label->setBuddy(list_);
     list_->setIconSize(QSize(24, 24));
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     label->setBuddy(list_);

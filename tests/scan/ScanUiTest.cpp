@@ -5,6 +5,7 @@
 #include "image/scan/SaneBackend.h"
 #include "image/scan/ScanAcquirer.h"
 #include "image/scan/ScanDialog.h"
+#include "tests/support/Accessibility.h"
 #include "tests/support/Modal.h"
 
 #include <QApplication>
@@ -100,6 +101,7 @@ TEST(DeviceSelectDialog, LooksAsDesignedAndFollowsItsSize) {
     EXPECT_EQ(dialog.windowTitle(), "Select Acquire Device");
     EXPECT_EQ(dialog.size(), QSize(314, 266));
     EXPECT_TRUE(dialog.isModal());
+    EXPECT_EQ(qm::testing::unnamedControls(&dialog), std::vector<std::string>());
     EXPECT_EQ(dialog.findChild<QLabel*>()->text(), "Select an acquisition device:");
     auto* list = dialog.findChild<QListWidget*>();
     ASSERT_EQ(list->count(), 3);
@@ -310,6 +312,8 @@ TEST_F(SaneDialogTest, BuiltFromTheDeviceOptions) {
     emit mode->activated(color);
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.findChild<QCheckBox*>("three-pass"); }, 10000));
     EXPECT_EQ(dialog.findChild<QComboBox*>("mode")->currentText(), "Color");
+
+    EXPECT_EQ(qm::testing::unnamedControls(&dialog), std::vector<std::string>());
 
     // Typing past the range is impossible; a value off the grid is snapped before it is set.
     resolution = dialog.findChild<QDoubleSpinBox*>("resolution");

@@ -1,6 +1,7 @@
 #include "image/view/OpenPictureDialog.h"
 #include "image/formats/LoadOperation.h"
 #include "image/view/PictureView.h"
+#include "tests/support/Accessibility.h"
 
 #include <QApplication>
 #include <QDir>
@@ -108,6 +109,16 @@ TEST(OpenPictureDialog, PreviewShowsInfoAndAStripForSeveralPages) {
     EXPECT_TRUE(dialog.pageStrip()->isHidden());
     EXPECT_TRUE(dialog.infoText().contains("Colours: 2; bits per pixel: 1"))
         << dialog.infoText().toStdString();
+}
+
+// A screen reader finds a name for every control of the dialog.
+TEST(OpenPictureDialog, EveryControlHasAnAccessibleName) {
+    OpenPictureDialog dialog;
+    dialog.show();
+    if (QFile::exists(kMultiPage))
+        dialog.showPreview(kMultiPage);
+    QApplication::processEvents();
+    EXPECT_EQ(qm::testing::unnamedControls(&dialog), std::vector<std::string>());
 }
 
 TEST(OpenPictureDialog, PreviewOfSomethingUnreadableSaysSoQuietly) {
