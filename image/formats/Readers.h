@@ -31,5 +31,8 @@ int countDicomFrames(const ReadSource& source);
 ReadResult readVideoFrame(const ReadSource& source, int page);
 ReadResult readHdPhoto(const ReadSource& source, int page);
 int countVideoFrames(const ReadSource& source);
+// Video frames come from a module loaded beside the program (or from its
+// install's library folder); a program elsewhere, such as a test, names it.
+void setVideoModulePath(const std::string& path);
 
 } // namespace qm

@@ -1,195 +1,134 @@
-// Frames of videos (AVI, WMV, MPEG) through FFmpeg's libraries: the frame at
-// the page index, as a 24-bit picture.
+// Video frames through the video module, loaded on the first video: FFmpeg
+// brings over a hundred libraries that every other start of the program can
+// do without.
 #include "image/formats/Readers.h"
+#include "image/formats/video/VideoModule.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
-}
+#include <dlfcn.h>
+#include <unistd.h>
 
-#include <cstring>
-#include <memory>
+#include <climits>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#ifndef QM_MODULE_INSTALL_SUBDIR
+#define QM_MODULE_INSTALL_SUBDIR "lib/quillmoor"
+#endif
 
 namespace qm {
 
 namespace {
 
-struct MemoryInput {
-    std::span<const std::uint8_t> bytes;
-    std::int64_t pos = 0;
+struct Module {
+    QmVideoReadFrame readFrame = nullptr;
+    QmVideoCountFrames countFrames = nullptr;
 };
 
-int readPacket(void* opaque, std::uint8_t* buf, int size) {
-    auto* in = static_cast<MemoryInput*>(opaque);
-    const std::int64_t left = std::int64_t(in->bytes.size()) - in->pos;
-    if (left <= 0)
-        return AVERROR_EOF;
-    const int n = int(std::min<std::int64_t>(size, left));
-    std::memcpy(buf, in->bytes.data() + in->pos, std::size_t(n));
-    in->pos += n;
-    return n;
-}
-
-std::int64_t seekInput(void* opaque, std::int64_t offset, int whence) {
-    auto* in = static_cast<MemoryInput*>(opaque);
-    const std::int64_t size = std::int64_t(in->bytes.size());
-    if (whence == AVSEEK_SIZE)
-        return size;
-    std::int64_t target = offset;
-    switch (whence & ~AVSEEK_FORCE) {
-    case SEEK_CUR:
-        target = in->pos + offset;
-        break;
-    case SEEK_END:
-        target = size + offset;
-        break;
-    default:
-        break;
-    }
-    if (target < 0 || target > size)
-        return -1;
-    in->pos = target;
-    return target;
-}
-
-// Everything FFmpeg hands out, freed on every way out.
-struct Demuxer {
-    MemoryInput input;
-    AVIOContext* io = nullptr;
-    AVFormatContext* format = nullptr;
-    AVCodecContext* codec = nullptr;
-    AVFrame* frame = nullptr;
-    AVPacket* packet = nullptr;
-    int stream = -1;
-
-    ~Demuxer() {
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-        avcodec_free_context(&codec);
-        avformat_close_input(&format);
-        if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
-        }
-    }
-
-    bool open(std::span<const std::uint8_t> bytes, bool decoder) {
-        av_log_set_level(AV_LOG_QUIET);
-        input.bytes = bytes;
-        constexpr int kBufferSize = 1 << 16;
-        auto* buffer = static_cast<std::uint8_t*>(av_malloc(kBufferSize));
-        if (!buffer)
-            return false;
-        io = avio_alloc_context(buffer, kBufferSize, 0, &input, readPacket, nullptr, seekInput);
-        if (!io) {
-            av_free(buffer);
-            return false;
-        }
-        format = avformat_alloc_context();
-        if (!format)
-            return false;
-        format->pb = io;
-        if (avformat_open_input(&format, nullptr, nullptr, nullptr) < 0) {
-            format = nullptr; // freed by FFmpeg on failure
-            return false;
-        }
-        if (avformat_find_stream_info(format, nullptr) < 0)
-            return false;
-        const AVCodec* decoderCodec = nullptr;
-        stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoderCodec, 0);
-        if (stream < 0)
-            return false;
-        packet = av_packet_alloc();
-        if (!packet || !decoder)
-            return packet != nullptr;
-        if (!decoderCodec)
-            return false;
-        codec = avcodec_alloc_context3(decoderCodec);
-        frame = av_frame_alloc();
-        return codec && frame &&
-               avcodec_parameters_to_context(codec, format->streams[stream]->codecpar) >= 0 &&
-               avcodec_open2(codec, decoderCodec, nullptr) >= 0;
-    }
+// Built on first use: a test may name the module while statics are still
+// being set up.
+struct State {
+    std::mutex mutex;
+    std::string pathOverride;
+    Module loaded;
+    bool tried = false;
 };
 
-Picture toPicture(const AVFrame* frame, const ReadSource& source) {
-    if (!pictureSizeAllowed(source, frame->width, frame->height, PixelKind::Rgb24))
+State& state() {
+    static State s;
+    return s;
+}
+
+std::string executableFolder() {
+    char buffer[PATH_MAX + 1];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, PATH_MAX);
+    if (n <= 0)
         return {};
-    SwsContext* sws =
-        sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                       frame->height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!sws)
+    const std::string path(buffer, std::size_t(n));
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// Only absolute paths beside the program or in its install's library folder:
+// never a search that could pick up a library from the working directory.
+std::vector<std::string> candidates(const std::string& pathOverride) {
+    if (!pathOverride.empty())
+        return {pathOverride};
+    const std::string folder = executableFolder();
+    if (folder.empty())
         return {};
-    Picture picture(frame->width, frame->height, PixelKind::Rgb24);
-    std::uint8_t* dst[4] = {picture.mutableBits(), nullptr, nullptr, nullptr};
-    const int dstStride[4] = {int(picture.stride()), 0, 0, 0};
-    sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
-    sws_freeContext(sws);
-    return picture;
+    return {folder + "/" + video::kModuleFileName,
+            folder + "/../" QM_MODULE_INSTALL_SUBDIR "/" + video::kModuleFileName};
+}
+
+const Module& module() {
+    State& st = state();
+    std::lock_guard lock(st.mutex);
+    Module& loaded = st.loaded;
+    if (st.tried)
+        return loaded;
+    st.tried = true;
+    for (const std::string& path : candidates(st.pathOverride)) {
+        if (path.empty() || path.front() != '/')
+            continue;
+        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            continue;
+        loaded.readFrame =
+            reinterpret_cast<QmVideoReadFrame>(::dlsym(handle, video::kReadFrameSymbol));
+        loaded.countFrames =
+            reinterpret_cast<QmVideoCountFrames>(::dlsym(handle, video::kCountFramesSymbol));
+        if (loaded.readFrame && loaded.countFrames)
+            break; // kept loaded for the rest of the run
+        loaded = {};
+        ::dlclose(handle);
+    }
+    return loaded;
+}
+
+struct FrameTarget {
+    const ReadSource* source;
+    Picture picture;
+};
+
+std::uint8_t* frameRows(void* context, int width, int height, std::ptrdiff_t* stride) {
+    auto* target = static_cast<FrameTarget*>(context);
+    if (!pictureSizeAllowed(*target->source, width, height, PixelKind::Rgb24))
+        return nullptr;
+    target->picture = Picture(width, height, PixelKind::Rgb24);
+    *stride = target->picture.stride();
+    return target->picture.mutableBits();
 }
 
 } // namespace
 
+void setVideoModulePath(const std::string& path) {
+    State& st = state();
+    std::lock_guard lock(st.mutex);
+    st.pathOverride = path;
+    if (!st.loaded.readFrame)
+        st.tried = false; // look again, there
+}
+
 ReadResult readVideoFrame(const ReadSource& source, int page) {
     ReadResult result;
     result.aborted = true;
-    Demuxer d;
-    if (page < 0 || !d.open(source.bytes, true))
+    const Module& m = module();
+    if (!m.readFrame)
         return result;
-    int decoded = 0;
-    bool draining = false;
-    while (true) {
-        if (!draining) {
-            const int got = av_read_frame(d.format, d.packet);
-            if (got < 0) {
-                draining = true;
-                avcodec_send_packet(d.codec, nullptr);
-            } else if (d.packet->stream_index != d.stream) {
-                av_packet_unref(d.packet);
-                continue;
-            } else {
-                const int sent = avcodec_send_packet(d.codec, d.packet);
-                av_packet_unref(d.packet);
-                if (sent < 0 && sent != AVERROR(EAGAIN))
-                    continue; // a damaged packet: go on with the next
-            }
-        }
-        while (true) {
-            const int got = avcodec_receive_frame(d.codec, d.frame);
-            if (got == AVERROR(EAGAIN))
-                break;
-            if (got < 0) {
-                result.pageCount = decoded;
-                return result; // end of the stream before the frame
-            }
-            if (decoded++ == page) {
-                result.picture = toPicture(d.frame, source);
-                result.aborted = result.picture.isEmpty();
-                result.pageCount =
-                    std::max<int>(decoded, int(d.format->streams[d.stream]->nb_frames));
-                return result;
-            }
-            av_frame_unref(d.frame);
-        }
-    }
+    FrameTarget target{&source, {}};
+    const QmVideoSink sink{&target, &frameRows};
+    const bool whole =
+        m.readFrame(source.bytes.data(), source.bytes.size(), page, &sink, &result.pageCount) != 0;
+    if (whole)
+        result.picture = std::move(target.picture);
+    result.aborted = !whole;
+    return result;
 }
 
 int countVideoFrames(const ReadSource& source) {
-    Demuxer d;
-    if (!d.open(source.bytes, false))
-        return 0;
-    const std::int64_t declared = d.format->streams[d.stream]->nb_frames;
-    if (declared > 0)
-        return int(std::min<std::int64_t>(declared, INT32_MAX));
-    // No count in the header: count the stream's packets (no decoding).
-    int frames = 0;
-    while (av_read_frame(d.format, d.packet) >= 0) {
-        frames += d.packet->stream_index == d.stream;
-        av_packet_unref(d.packet);
-    }
-    return frames;
+    const Module& m = module();
+    return m.countFrames ? m.countFrames(source.bytes.data(), source.bytes.size()) : 0;
 }
 
 } // namespace qm

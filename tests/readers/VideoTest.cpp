@@ -1,5 +1,6 @@
 #include "RgbaReference.h"
 #include "image/formats/LoadOperation.h"
+#include "image/formats/Readers.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,12 @@ using namespace qm::testing;
 namespace fs = std::filesystem;
 
 namespace {
+
+// This program does not sit beside the video module.
+const bool kModuleNamed = [] {
+    setVideoModulePath(QM_BIN_DIR "/libquillmoor-video.so");
+    return true;
+}();
 
 // A short clip made by ffmpeg's test source; empty when ffmpeg cannot make it.
 std::string makeClip(const std::string& name, const std::string& codecArgs) {
