@@ -12,8 +12,8 @@
 # reader of ours needs that much, so only a forged length asks for it. Findings land in
 # fuzz/corpus-work/<target>-findings/ (emptied when the target starts); keep
 # each one as a regression fixture in fuzz/regressions/<target>/ once it is
-# fixed. Exits 1 when any target found something, but for the memory
-# findings of the in-process targets below (listed as "contained").
+# fixed. Exits 1 when any target found something, but for the contained
+# findings of the in-process targets below.
 # QM_FUZZ_SEED fixes libFuzzer's seed (the test command's short run uses it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,15 +23,17 @@ BUILD_DIR=${QM_FUZZ_BUILD_DIR:-build-fuzz}
 WORK=fuzz/corpus-work
 JOBS=${QM_FUZZ_JOBS:-2}
 PARALLEL=${QM_FUZZ_PARALLEL:-2}
-# Decoders that the application runs in a child process, and the load
-# operation that reaches them, are fuzzed in process so the engine sees their
-# coverage. A library's failed assertion then ends the input quietly
-# (fuzz/library_asserts.cpp); its crashes show up as findings to sort:
-# contained in the application, mended when the fault is ours. Their memory
-# findings (the libraries ask for gigabytes on forged lengths) are what the
-# child's address-space bound stops in the application: they are listed, but
-# do not fail the run.
-IN_PROCESS="dicom hdphoto jp2 j2k load"
+# Decoders that the application runs in a bounded child process (GDCM, jxrlib,
+# OpenJPEG), and the load operation that reaches them, are fuzzed in process
+# so the engine sees their coverage. A library's failed assertion then ends
+# the input quietly (fuzz/library_asserts.cpp). What these libraries do wrong
+# on damaged input (crashes inside jxrlib, requests for gigabytes on forged
+# lengths) ends in the application as a quiet failed load of the child: the
+# findings of the ISOLATED targets, and the memory findings of the load
+# target, are listed as "contained" to be sorted by hand (mend what is ours)
+# and do not fail the run. Every other finding does.
+ISOLATED="dicom hdphoto jp2 j2k"
+IN_PROCESS="$ISOLATED load"
 
 CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUILLMOOR_LIBFUZZER=ON -DQUILLMOOR_SANITIZE=ON -DQUILLMOOR_TESTS=ON -DQUILLMOOR_BENCH=OFF >/dev/null
@@ -108,7 +110,11 @@ for name in "${NAMES[@]}"; do
   corpus=$(find "$WORK/$name" -type f | wc -l)
   count=$(find "$findings" -type f | wc -l)
   contained=0
-  [[ " $IN_PROCESS " == *" $name "* ]] && contained=$(find "$findings" -type f -name 'oom-*' | wc -l)
+  if [[ " $ISOLATED " == *" $name "* ]]; then
+    contained=$count
+  elif [[ " $IN_PROCESS " == *" $name "* ]]; then
+    contained=$(find "$findings" -type f -name 'oom-*' | wc -l)
+  fi
   printf '%-10s %12s %8s %8s %9s %s\n' "$name" "${execs:-?}" "$corpus" "$count" "$contained" \
     "$(find "$findings" -type f -printf '%f ' | head -c 200)"
   [ "$count" -eq "$contained" ] || status=1
