@@ -20,8 +20,8 @@ const Command kCommands[] = {
      &runInfo},
     {"decode", "FILE [--page N] OUT.pam", "decode a picture file into a PAM file", kDecodeHelp,
      &runDecode},
-    {"ocr", "FILE [--page N] [--rect X,Y,W,H]", "recognise a picture's text as the application does",
-     kOcrHelp, &runOcr},
+    {"ocr", "FILE [--page N] [--rect X,Y,W,H]",
+     "recognise a picture's text as the application does", kOcrHelp, &runOcr},
 };
 
 void printOverview(std::ostream& out) {

@@ -24,7 +24,9 @@ Rgb labToRgb(std::uint8_t L8, std::int8_t a8, std::int8_t b8) {
     const double fy = (L + 16.0) / 116.0;
     const double fx = fy + a8 / 500.0;
     const double fz = fy - b8 / 200.0;
-    auto inv = [](double t) { return t > 6.0 / 29.0 ? t * t * t : 3 * (6.0 / 29.0) * (6.0 / 29.0) * (t - 4.0 / 29.0); };
+    auto inv = [](double t) {
+        return t > 6.0 / 29.0 ? t * t * t : 3 * (6.0 / 29.0) * (6.0 / 29.0) * (t - 4.0 / 29.0);
+    };
     const double X = 0.95047 * inv(fx), Y = 1.0 * inv(fy), Z = 1.08883 * inv(fz);
     const double r = 3.2404542 * X - 1.5371385 * Y - 0.4985314 * Z;
     const double g = -0.9692660 * X + 1.8760108 * Y + 0.0415560 * Z;

@@ -22,9 +22,9 @@ enum class PixelKind : std::uint8_t {
 
 struct PixelKindInfo {
     PixelKind kind;
-    std::string_view name;  // short name used by tools and tests
-    int bitsPerPixel;       // for the row stride
-    int channels;           // samples per pixel
+    std::string_view name; // short name used by tools and tests
+    int bitsPerPixel;      // for the row stride
+    int channels;          // samples per pixel
     int bitsPerSample;
 };
 
@@ -47,7 +47,9 @@ constexpr const PixelKindInfo& pixelKindInfo(PixelKind kind) {
     return kPixelKinds[static_cast<int>(kind)];
 }
 
-constexpr int bitsPerPixel(PixelKind kind) { return pixelKindInfo(kind).bitsPerPixel; }
+constexpr int bitsPerPixel(PixelKind kind) {
+    return pixelKindInfo(kind).bitsPerPixel;
+}
 
 // Bytes per row: width x bits per pixel, rounded up to a multiple of 32 bits.
 constexpr std::int64_t rowStride(std::int64_t width, PixelKind kind) {

@@ -45,9 +45,9 @@ int main(int argc, char** argv) {
     doc.setDefaultFont(body);
     doc.setDocumentMargin(0);
     doc.setTextWidth(page.width() - 2 * margin);
-    doc.setDefaultStyleSheet(QStringLiteral(
-        "h1 { font-size: 75px; font-weight: bold; margin-bottom: 40px; }"
-        "p { margin-bottom: 30px; line-height: 118%; }"));
+    doc.setDefaultStyleSheet(
+        QStringLiteral("h1 { font-size: 75px; font-weight: bold; margin-bottom: 40px; }"
+                       "p { margin-bottom: 30px; line-height: 118%; }"));
     doc.setHtml(QString::fromUtf8(kText));
 
     QPainter p(&image);

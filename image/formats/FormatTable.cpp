@@ -61,7 +61,8 @@ std::optional<FormatId> formatForExtension(std::string_view ext) {
     const std::string wanted = lower(ext);
     for (const auto& row : kFormatTable) {
         bool found = false;
-        forEachExtension(row.extensions, [&](std::string_view e) { found = found || lower(e) == wanted; });
+        forEachExtension(row.extensions,
+                         [&](std::string_view e) { found = found || lower(e) == wanted; });
         if (found)
             return row.id;
     }

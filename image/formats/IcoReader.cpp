@@ -171,7 +171,8 @@ ReadResult readIconFile(const ReadSource& source, int expectedType) {
             return areaA != areaB ? areaA < areaB : a.bits < b.bits;
         });
     const auto data = source.bytes.subspan(best.offset, best.size);
-    ReadResult r = isPng(data) ? readPng(ReadSource{data, {}, source.maxPixels}, 0) : readIconDib(source, data);
+    ReadResult r = isPng(data) ? readPng(ReadSource{data, {}, source.maxPixels}, 0)
+                               : readIconDib(source, data);
     r.pageCount = 1;
     return r;
 }

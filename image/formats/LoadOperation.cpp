@@ -117,7 +117,8 @@ int countPictureFilePages(const std::string& fileName, std::int64_t maxPixels) {
         const std::string ext = fileExtension(fileName);
         CountFn count = nullptr;
         ReadFn read = nullptr;
-        if (videoKindForExtension(ext) == VideoKind::Avi || (!formatForExtension(ext) && videoKindForExtension(ext) != VideoKind::None)) {
+        if (videoKindForExtension(ext) == VideoKind::Avi ||
+            (!formatForExtension(ext) && videoKindForExtension(ext) != VideoKind::None)) {
             count = videoFrameCounter();
         } else if (const auto format = formatForExtension(ext)) {
             if (const ReaderEntry* r = readerFor(*format); r && formatRow(*format).readable) {

@@ -1,7 +1,7 @@
 // The readers of this build: one row per format. Adding a format is a reader
 // file of its own and one row here.
-#include "image/formats/Reader.h"
 #include "image/formats/Readers.h"
+#include "image/formats/Reader.h"
 
 #include <algorithm>
 
@@ -32,7 +32,9 @@ constexpr ReaderEntry kReaders[] = {
 };
 } // namespace
 
-std::span<const ReaderEntry> readers() { return kReaders; }
+std::span<const ReaderEntry> readers() {
+    return kReaders;
+}
 
 const ReaderEntry* readerFor(FormatId format) {
     const auto it = std::find_if(std::begin(kReaders), std::end(kReaders),
@@ -40,7 +42,11 @@ const ReaderEntry* readerFor(FormatId format) {
     return it == std::end(kReaders) ? nullptr : &*it;
 }
 
-ReadFn videoReader() { return &readVideoFrame; }
-CountFn videoFrameCounter() { return &countVideoFrames; }
+ReadFn videoReader() {
+    return &readVideoFrame;
+}
+CountFn videoFrameCounter() {
+    return &countVideoFrames;
+}
 
 } // namespace qm

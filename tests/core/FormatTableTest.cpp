@@ -19,9 +19,8 @@ TEST(FormatTable, ExtensionRule) {
         const char* name;
         const char* ext;
     } cases[] = {
-        {"/a/b/page.TIF", ".tif"},  {"page", ""},           {"/a.b/page", ""},
-        {"/a.b/page.x.PNG", ".png"}, {"/a/.hidden", ".hidden"}, {"page.", "."},
-        {"", ""},
+        {"/a/b/page.TIF", ".tif"}, {"page", ""},   {"/a.b/page", ""}, {"/a.b/page.x.PNG", ".png"},
+        {"/a/.hidden", ".hidden"}, {"page.", "."}, {"", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(fileExtension(c.name), c.ext) << c.name;
@@ -47,8 +46,11 @@ TEST(FormatTable, VideoKinds) {
 }
 
 TEST(FormatTable, FilterWithEveryReaderMatchesTheFullList) {
-    const auto entries = openDialogFilter([](FormatId id) {
-        return id != FormatId::Iev && id != FormatId::Lyr && id != FormatId::All; }, true);
+    const auto entries = openDialogFilter(
+        [](FormatId id) {
+            return id != FormatId::Iev && id != FormatId::Lyr && id != FormatId::All;
+        },
+        true);
     ASSERT_GE(entries.size(), 3u);
     EXPECT_EQ(entries[0].patterns,
               "*.tif;*.gif;*.jpg;*.pcx;*.bmp;*.ico;*.cur;*.png;*.dcm;*.wmf;*.emf;*.tga;*.pxm;"

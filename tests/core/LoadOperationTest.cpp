@@ -1,5 +1,5 @@
-#include "image/Error.h"
 #include "image/formats/LoadOperation.h"
+#include "image/Error.h"
 
 #include <filesystem>
 #include <fstream>
@@ -31,8 +31,8 @@ TEST(LoadOperation, QuietOutcomes) {
     const fs::path dir = fs::temp_directory_path();
     const fs::path pdf = dir / "qm-page.pdf";
     std::ofstream(pdf) << "%PDF-1.4";
-    for (const std::string& name : {std::string(), (dir / "page.xyz").string(), pdf.string(),
-                                   (dir / "noext").string()}) {
+    for (const std::string& name :
+         {std::string(), (dir / "page.xyz").string(), pdf.string(), (dir / "noext").string()}) {
         const LoadOutcome out = loadPictureFile(name, 0);
         EXPECT_TRUE(out.aborted) << name;
         EXPECT_FALSE(out.picture) << name;

@@ -1,6 +1,6 @@
+#include "image/Picture.h"
 #include "image/Convert.h"
 #include "image/Error.h"
-#include "image/Picture.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -13,9 +13,9 @@ TEST(Picture, RowStrideIsRoundedToWholeWords) {
         PixelKind kind;
         std::int64_t stride;
     } cases[] = {
-        {1, PixelKind::Bw1, 4},     {32, PixelKind::Bw1, 4},    {33, PixelKind::Bw1, 8},
-        {3, PixelKind::Gray8, 4},   {5, PixelKind::Gray8, 8},   {3, PixelKind::Rgb24, 12},
-        {1, PixelKind::Rgb24, 4},   {3, PixelKind::Gray16, 8},  {1, PixelKind::Rgb48, 8},
+        {1, PixelKind::Bw1, 4},     {32, PixelKind::Bw1, 4},     {33, PixelKind::Bw1, 8},
+        {3, PixelKind::Gray8, 4},   {5, PixelKind::Gray8, 8},    {3, PixelKind::Rgb24, 12},
+        {1, PixelKind::Rgb24, 4},   {3, PixelKind::Gray16, 8},   {1, PixelKind::Rgb48, 8},
         {3, PixelKind::Cmyk32, 12}, {2, PixelKind::CieLab24, 8}, {640, PixelKind::Rgb24, 1920},
     };
     for (const auto& c : cases) {
