@@ -167,6 +167,51 @@ struct EngineLibrary : IEvUnknown {
                                                 TIEVisionOCR** out) = 0;
 };
 
+// Optional interfaces. A host asks an object for one with QueryInterface and
+// the interface's id; a plug-in that does not offer it answers kNoInterface
+// (and sets *out to null), and the host goes on without it. QueryInterface
+// with any of an object's ids hands out one more reference to that object.
+
+constexpr bool operator==(const IevGuid& a, const IevGuid& b) {
+    if (a.data1 != b.data1 || a.data2 != b.data2 || a.data3 != b.data3)
+        return false;
+    for (int i = 0; i < 8; ++i)
+        if (a.data4[i] != b.data4[i])
+            return false;
+    return true;
+}
+
+// On an EngineImage: the picture's resolution, which the hand-over record
+// cannot carry. Without it the engine assumes 300 dots per inch.
+struct EngineImageResolution : IEvUnknown {
+    // Dots per inch across and down; 0 for either means the file did not say.
+    virtual IevStatus IEV_CALL SetResolution(double dpiX, double dpiY) = 0;
+};
+inline constexpr IevGuid kIidEngineImageResolution = {
+    0x6d1c2a41, 0x3b7e, 0x4c55, {0x9a, 0x12, 0x5e, 0x0b, 0x7f, 0x21, 0xc4, 0x01}};
+
+// One word of a recognition, in reading order.
+struct RecognizedWord {
+    const char16_t* text;    // NUL-terminated; owned by the result object
+    std::int32_t left, top;  // box in the handed-over picture's own pixels,
+    std::int32_t right;      // right and bottom exclusive, after any turn or
+    std::int32_t bottom;     // deskew the engine made (mapped back)
+    std::int32_t line;       // line number over the page, from 0
+    std::int32_t block;      // block number over the page, from 0
+    std::int32_t textOffset; // first UTF-16 unit of the word in GetText's text; -1 if not there
+    float confidence;        // 0..100
+};
+static_assert(sizeof(RecognizedWord) == 40);
+
+// On a RecognizedText: its words with their places and how sure the engine is.
+struct RecognizedWords : IEvUnknown {
+    virtual IevStatus IEV_CALL GetWordCount(std::int32_t* out) = 0;
+    // Index from 0; the word stays valid while the caller holds the object.
+    virtual IevStatus IEV_CALL GetWord(std::int32_t index, RecognizedWord* out) = 0;
+};
+inline constexpr IevGuid kIidRecognizedWords = {
+    0x6d1c2a42, 0x3b7e, 0x4c55, {0x9a, 0x12, 0x5e, 0x0b, 0x7f, 0x21, 0xc4, 0x02}};
+
 inline constexpr std::int32_t kContractVersion = 1;
 
 // Entry points exported by the plug-in (looked up by name).
