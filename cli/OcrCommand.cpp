@@ -21,6 +21,9 @@ const std::string_view kOcrHelp =
     "becomes 24-bit, as on opening it), handed to the engine plug-in beside this\n"
     "program, and read as English. The text goes to standard output in UTF-8 with\n"
     "LF line breaks.\n"
+    "  --lang CODES    read in these languages instead: Tesseract's codes, several\n"
+    "                  joined by '+' (deu, deu+eng); the installed ones are those\n"
+    "                  with a CODE.traineddata beside the plug-in or the system's\n"
     "  --rect X,Y,W,H  recognise only this rectangle (columns X.., rows Y..), as a\n"
     "                  selection on the picture does\n"
     "  --timings       report on standard error how long each stage took\n"
@@ -91,6 +94,7 @@ int runOcr(std::span<const std::string> args, const Streams& io) {
     std::vector<std::string> rest;
     std::optional<PixelRect> rect;
     bool timings = false;
+    std::string language = ":ENG";
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--rect") {
             PixelRect r;
@@ -100,6 +104,12 @@ int runOcr(std::span<const std::string> args, const Streams& io) {
             }
             rect = r;
             ++i;
+        } else if (args[i] == "--lang") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                io.err << "--lang needs language codes, e.g. deu or deu+eng\n";
+                return kUsage;
+            }
+            language = args[++i];
         } else if (args[i] == "--timings") {
             timings = true;
         } else {
@@ -119,7 +129,7 @@ int runOcr(std::span<const std::string> args, const Streams& io) {
     }
     const double loadMs = msSince(start);
     auto t = Clock::now();
-    iev::ComPtr<iev::TIEVisionOCR> recognizer = binding.CreateRecognizer(":ENG", 0);
+    iev::ComPtr<iev::TIEVisionOCR> recognizer = binding.CreateRecognizer(language.c_str(), 0);
     const double recognizerMs = msSince(t);
 
     t = Clock::now();

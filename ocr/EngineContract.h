@@ -212,6 +212,17 @@ struct RecognizedWords : IEvUnknown {
 inline constexpr IevGuid kIidRecognizedWords = {
     0x6d1c2a42, 0x3b7e, 0x4c55, {0x9a, 0x12, 0x5e, 0x0b, 0x7f, 0x21, 0xc4, 0x02}};
 
+// On an EngineLibrary: the languages whose models are installed, by their
+// Tesseract codes ("eng", "deu", "chi_sim"), sorted. CreateRecognizer takes
+// one code or several joined by '+' ("deu+eng"), with or without a leading ':'.
+struct EngineLanguages : IEvUnknown {
+    virtual IevStatus IEV_CALL GetLanguageCount(std::int32_t* out) = 0;
+    // Index from 0; ASCII, owned by the library object.
+    virtual IevStatus IEV_CALL GetLanguageCode(std::int32_t index, const char** out) = 0;
+};
+inline constexpr IevGuid kIidEngineLanguages = {
+    0x6d1c2a43, 0x3b7e, 0x4c55, {0x9a, 0x12, 0x5e, 0x0b, 0x7f, 0x21, 0xc4, 0x03}};
+
 inline constexpr std::int32_t kContractVersion = 1;
 
 // Entry points exported by the plug-in (looked up by name).

@@ -17,6 +17,17 @@ private:
     BusyCursor& cursor_;
 };
 
+// The hand-over record has no room for the resolution; a plug-in that takes
+// it reads faxes and small type better, one that does not assumes 300 dpi.
+// A refusal changes nothing, so its status is not an error.
+void tellResolution(iev::EngineImage& image, const Picture& picture) {
+    iev::ComPtr<iev::EngineImageResolution> resolution;
+    if (image.QueryInterface(iev::kIidEngineImageResolution,
+                             reinterpret_cast<void**>(resolution.put())) == iev::kOk &&
+        resolution)
+        (void)resolution->SetResolution(picture.dpiX, picture.dpiY);
+}
+
 } // namespace
 
 iev::EngineRect recognitionRect(bool hasSelection, const PixelRect& selection, int pictureWidth,
@@ -61,6 +72,8 @@ void runOcrCommand(const EngineBinding& binding, iev::TIEVisionOCR* recognizer, 
         binding.check(library->CreateEngineImage(record->width, record->height, record->sampleType,
                                                  record->channels, record->rowStride,
                                                  record->pixels, record->reserved, image.put()));
+    if (image)
+        tellResolution(*image.get(), picture);
 
     binding.check(recognizer->Recognize(image.get(), rect, 0, text.put()));
 

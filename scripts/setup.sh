@@ -22,6 +22,9 @@ PACKAGES=(
   imagemagick netpbm libjpeg-turbo-progs libtiff-tools libopenjp2-tools libjxr-tools ffmpeg hyperfine
   xvfb xauth xdotool x11-utils at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus-x11
   fonts-dejavu-core fonts-liberation2
+  # recognition extras: page orientation model, German and French models for
+  # the language tests; OCRmyPDF (with unpaper for --clean) as the quality peer
+  tesseract-ocr-osd tesseract-ocr-deu tesseract-ocr-fra ocrmypdf unpaper
 )
 
 SUDO=""

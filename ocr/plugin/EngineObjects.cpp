@@ -2,12 +2,15 @@
 
 #include "ocr/plugin/AbortGuard.h"
 #include "ocr/plugin/ModelLocation.h"
+#include "ocr/plugin/PagePrep.h"
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
 
 #include <clocale>
+#include <cstring>
 
 namespace iev::plugin {
 
@@ -45,12 +48,32 @@ private:
     std::string saved_;
 };
 
-struct PixOwner {
-    Pix* pix = nullptr;
-    ~PixOwner() { pixDestroy(&pix); }
-};
+// Below this mean word confidence a reading is taken for a page that is not
+// upright or not clean, and the other readings are tried. Clean pages read
+// well above it, so they take the one pass they took before.
+constexpr int kWeakConfidence = 72;
+// Tesseract's own scale: 15 is "reasonably confident".
+constexpr float kMinOrientationConfidence = 1.5f;
 
 } // namespace
+
+struct Reading {
+    bool done = false;
+    std::u16string text;
+    int confidence = 0;
+    std::vector<WordEntry> words;
+    int letters = 0; // non-space characters
+
+    bool weak() const { return done && letters > 0 && confidence < kWeakConfidence; }
+    // Word confidence weighted by the letters it covers: a reading that finds
+    // the text scores above one that finds a few sure specks.
+    double score() const {
+        double sum = 0;
+        for (const WordEntry& w : words)
+            sum += w.word.confidence * double(w.text.size());
+        return sum;
+    }
+};
 
 IevStatus ImageImpl::GetSize(std::int32_t* width, std::int32_t* height) {
     return boundary([&] {
@@ -58,6 +81,37 @@ IevStatus ImageImpl::GetSize(std::int32_t* width, std::int32_t* height) {
         require(height);
         *width = record_.width;
         *height = record_.height;
+    });
+}
+
+IevStatus ImageImpl::SetResolution(double dpiX, double dpiY) {
+    return boundary([&] {
+        if (!(dpiX >= 0) || !(dpiY >= 0) || dpiX > 100000 || dpiY > 100000)
+            throw EngineFailure{kInvalidArg, "The resolution is out of range"};
+        dpiX_ = dpiX;
+        dpiY_ = dpiY;
+    });
+}
+
+TextImpl::TextImpl(std::u16string text, int confidence, std::vector<WordEntry> words)
+    : text_(std::move(text)), confidence_(confidence), words_(std::move(words)) {
+    for (WordEntry& w : words_)
+        w.word.text = w.text.c_str();
+}
+
+IevStatus TextImpl::GetWordCount(std::int32_t* out) {
+    return boundary([&] {
+        require(out);
+        *out = std::int32_t(words_.size());
+    });
+}
+
+IevStatus TextImpl::GetWord(std::int32_t index, RecognizedWord* out) {
+    return boundary([&] {
+        require(out);
+        if (index < 0 || std::size_t(index) >= words_.size())
+            throw EngineFailure{kInvalidArg, "There is no word " + std::to_string(index)};
+        *out = words_[std::size_t(index)].word;
     });
 }
 
@@ -110,6 +164,7 @@ void RecognizerImpl::markBroken() {
     broken_ = true;
     // Its state is unknown after an abort; leaving it alone is the only safe use.
     (void)api_.release();
+    (void)osd_.release();
 }
 
 tesseract::TessBaseAPI& RecognizerImpl::api() {
@@ -144,7 +199,7 @@ IevStatus RecognizerImpl::Recognize(EngineImage* image, const EngineRect& rect,
     return boundary([&] {
         require(out);
         checkReserved(reserved);
-        tesseract::TessBaseAPI& tess = api();
+        api();
         if (!image)
             throw EngineFailure{kBadPicture, "There is no picture to recognize"};
         auto* own = dynamic_cast<ImageImpl*>(image);
@@ -164,50 +219,154 @@ IevStatus RecognizerImpl::Recognize(EngineImage* image, const EngineRect& rect,
 
         // Only the rectangle goes to Tesseract: its own SetRectangle reads
         // the wrong rows when the rectangle spans the full width (5.3.0).
-        PixOwner pix;
-        pix.pix = pixFromRecord(r, Region{rect.x, rect.y, rect.width, rect.height});
-        if (!pix.pix)
+        PixPtr region(pixFromRecord(r, Region{rect.x, rect.y, rect.width, rect.height}));
+        if (!region)
             throw std::bad_alloc();
 
         cancel_ = false;
         progress_ = 0;
-        tesseract::ETEXT_DESC monitor;
-        monitor.cancel = [](void* self, int) {
-            return static_cast<RecognizerImpl*>(self)->cancel_.load();
-        };
-        monitor.cancel_this = this;
-        monitor.progress_callback2 = [](tesseract::ETEXT_DESC* m, int, int, int, int) {
-            static_cast<RecognizerImpl*>(m->cancel_this)->progress_ = m->progress;
-            return true;
-        };
+        PageGeometry base;
+        base.regionX = rect.x, base.regionY = rect.y;
+        base.regionWidth = rect.width, base.regionHeight = rect.height;
+        double dpiX = own->dpiX(), dpiY = own->dpiY();
+        if (dpiX <= 0 && dpiY <= 0 && dpi_ > 0)
+            dpiX = dpiY = dpi_;
 
-        int rc = -1;
-        char* utf8 = nullptr;
-        int confidence = 0;
+        Reading best;
+        PixPtr lit, scaled;
+        LightReport light;
+        int dpi = kAssumedDpi;
         const bool finished = runGuarded([&] {
-            tess.SetPageSegMode(tesseract::PageSegMode(layout_));
-            tess.SetImage(pix.pix); // Tesseract keeps its own copy
-            tess.SetSourceResolution(dpi_ > 0 ? dpi_ : kAssumedDpi);
-            rc = tess.Recognize(&monitor);
-            if (rc == 0 && !cancel_) {
-                utf8 = tess.GetUTF8Text();
-                confidence = tess.MeanTextConf();
+            if (PixPtr clean = removeSpecks(region.get()))
+                region = std::move(clean);
+            scaled = scaleForReading(region.get(), dpiX, dpiY, base, dpi);
+            lit = evenLight(scaled.get(), light);
+            PageGeometry g = base;
+            PixPtr page = straighten(lit.get(), g);
+            best = read(page.get(), g, dpi);
+            if (!best.weak() || cancel_)
+                return;
+            // Weak: perhaps turned; read it upright and keep the better.
+            const int turns = uprightTurns(lit.get(), dpi);
+            if (turns != 0 && !cancel_) {
+                PageGeometry g2 = base;
+                PixPtr turned = turnQuarters(lit.get(), turns, g2);
+                PixPtr upright = straighten(turned.get(), g2);
+                Reading other = read(upright.get(), g2, dpi);
+                if (other.done && other.score() > best.score())
+                    best = std::move(other);
             }
-            tess.Clear();
+            if (!best.weak() || cancel_ || light.normalized || pixGetDepth(scaled.get()) == 1)
+                return;
+            // Still weak: even out the ground even though it looked even.
+            LightReport forced;
+            PixPtr even = evenLightForced(scaled.get(), forced);
+            PageGeometry g3 = base;
+            PixPtr turned = turnQuarters(even.get(), turns, g3);
+            PixPtr straight = straighten(turned.get(), g3);
+            Reading other = read(straight.get(), g3, dpi);
+            if (other.done && other.score() > best.score())
+                best = std::move(other);
         });
         if (!finished) {
             markBroken();
             throw EngineFailure{kEngineBroken, kBrokenText};
         }
-        std::unique_ptr<char[]> text(utf8);
         progress_ = 100;
         if (cancel_)
             throw EngineFailure{kAbort, "The recognition was cancelled"};
-        if (rc != 0)
+        if (!best.done)
             throw EngineFailure{kFail, "The engine could not read the picture"};
-        *out = new TextImpl(utf8ToUtf16(text ? std::string(text.get()) : std::string()),
-                            std::max(confidence, 0));
+        *out =
+            new TextImpl(std::move(best.text), std::max(best.confidence, 0), std::move(best.words));
     });
+}
+
+Reading RecognizerImpl::read(Pix* page, const PageGeometry& geometry, int dpi) {
+    tesseract::TessBaseAPI& tess = *api_;
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = [](void* self, int) {
+        return static_cast<RecognizerImpl*>(self)->cancel_.load();
+    };
+    monitor.cancel_this = this;
+    monitor.progress_callback2 = [](tesseract::ETEXT_DESC* m, int, int, int, int) {
+        static_cast<RecognizerImpl*>(m->cancel_this)->progress_ = m->progress;
+        return true;
+    };
+    Reading reading;
+    tess.SetPageSegMode(tesseract::PageSegMode(layout_));
+    tess.SetImage(page); // Tesseract keeps its own copy
+    tess.SetSourceResolution(dpi);
+    const int rc = tess.Recognize(&monitor);
+    if (rc == 0 && !cancel_) {
+        std::unique_ptr<char[]> utf8(tess.GetUTF8Text());
+        reading.text = utf8ToUtf16(utf8 ? std::string(utf8.get()) : std::string());
+        reading.confidence = tess.MeanTextConf();
+        reading.done = true;
+        for (char16_t c : reading.text)
+            reading.letters += c > u' ';
+        std::unique_ptr<tesseract::ResultIterator> it(tess.GetIterator());
+        int line = -1, block = -1;
+        std::size_t searchFrom = 0;
+        if (it) {
+            do {
+                if (it->Empty(tesseract::RIL_WORD))
+                    continue;
+                if (it->IsAtBeginningOf(tesseract::RIL_BLOCK))
+                    ++block;
+                if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE))
+                    ++line;
+                std::unique_ptr<char[]> word(it->GetUTF8Text(tesseract::RIL_WORD));
+                if (!word)
+                    continue;
+                WordEntry e;
+                e.text = utf8ToUtf16(word.get());
+                int l = 0, t = 0, rgt = 0, b = 0;
+                it->BoundingBox(tesseract::RIL_WORD, &l, &t, &rgt, &b);
+                geometry.mapBack(l, t, rgt, b);
+                e.word.left = l, e.word.top = t, e.word.right = rgt, e.word.bottom = b;
+                e.word.line = std::max(line, 0);
+                e.word.block = std::max(block, 0);
+                e.word.confidence = std::clamp(it->Confidence(tesseract::RIL_WORD), 0.0f, 100.0f);
+                const std::size_t at = reading.text.find(e.text, searchFrom);
+                e.word.textOffset = at == std::u16string::npos ? -1 : std::int32_t(at);
+                if (at != std::u16string::npos)
+                    searchFrom = at + e.text.size();
+                reading.words.push_back(std::move(e));
+            } while (it->Next(tesseract::RIL_WORD));
+        }
+    }
+    tess.Clear();
+    return reading;
+}
+
+int RecognizerImpl::uprightTurns(Pix* page, int dpi) {
+    if (!osdTried_) {
+        osdTried_ = true;
+        const std::string folder = findModelFolder("osd");
+        if (!folder.empty()) {
+            auto osd = std::make_unique<tesseract::TessBaseAPI>();
+            osd->SetVariable("debug_file", "/dev/null");
+            CNumericLocale cLocale;
+            if (osd->Init(folder.c_str(), "osd", tesseract::OEM_TESSERACT_ONLY) == 0)
+                osd_ = std::move(osd);
+        }
+    }
+    if (!osd_)
+        return 0;
+    osd_->SetPageSegMode(tesseract::PSM_OSD_ONLY);
+    osd_->SetImage(page);
+    osd_->SetSourceResolution(dpi);
+    int degrees = 0;
+    float confidence = 0, scriptConfidence = 0;
+    const char* script = nullptr;
+    const bool ok =
+        osd_->DetectOrientationScript(&degrees, &confidence, &script, &scriptConfidence);
+    osd_->Clear();
+    if (!ok || confidence < kMinOrientationConfidence || degrees % 90 != 0)
+        return 0;
+    // The detector names the page's clockwise turn; undo it.
+    return (4 - (degrees / 90) % 4) % 4;
 }
 
 IevStatus RecognizerImpl::SetPageLayout(std::int32_t mode) {
@@ -313,6 +472,32 @@ IevStatus LibraryImpl::GetContractVersion(std::int32_t* out) {
     });
 }
 
+const std::vector<std::string>& LibraryImpl::languages() {
+    if (!listed_) {
+        languages_ = installedLanguages();
+        listed_ = true;
+    }
+    return languages_;
+}
+
+IevStatus LibraryImpl::GetLanguageCount(std::int32_t* out) {
+    return boundary([&] {
+        require(out);
+        *out = std::int32_t(languages().size());
+    });
+}
+
+IevStatus LibraryImpl::GetLanguageCode(std::int32_t index, const char** out) {
+    if (out)
+        *out = nullptr;
+    return boundary([&] {
+        require(out);
+        if (index < 0 || std::size_t(index) >= languages().size())
+            throw EngineFailure{kInvalidArg, "There is no language " + std::to_string(index)};
+        *out = languages()[std::size_t(index)].c_str();
+    });
+}
+
 IevStatus LibraryImpl::CreateEngineImage(std::int32_t width, std::int32_t height,
                                          std::uint32_t sampleType, std::int32_t channels,
                                          std::int32_t rowStride, const void* pixels,
@@ -350,7 +535,7 @@ IevStatus LibraryImpl::CreateRecognizer(const char* language, std::int32_t optio
                 where += (where.empty() ? "" : ", ") + f;
             throw EngineFailure{kLanguageMissing, "The recognition language \"" + code +
                                                       "\" is not installed (looked for " + code +
-                                                      ".traineddata in " + where + ")"};
+                                                      ".traineddata in one of " + where + ")"};
         }
         *out = new RecognizerImpl(code, folder);
     });

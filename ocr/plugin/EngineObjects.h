@@ -53,27 +53,62 @@ template <typename T> void require(T* p) {
         throw EngineFailure{kPointer, "An engine call was given no place for its result"};
 }
 
-class ImageImpl final : public RefCounted<EngineImage> {
+// An object that offers one optional interface beside its main one.
+template <typename Main, typename Extra, const IevGuid& kExtraIid>
+class WithExtra : public RefCounted<Main>, public Extra {
+public:
+    IevStatus IEV_CALL QueryInterface(const IevGuid& iid, void** out) override {
+        if (!out)
+            return kPointer;
+        if (iid == kExtraIid) {
+            *out = static_cast<Extra*>(this);
+            AddRef();
+            return kOk;
+        }
+        *out = nullptr;
+        return kNoInterface;
+    }
+    std::uint32_t IEV_CALL AddRef() override { return RefCounted<Main>::AddRef(); }
+    std::uint32_t IEV_CALL Release() override { return RefCounted<Main>::Release(); }
+};
+
+class ImageImpl final
+    : public WithExtra<EngineImage, EngineImageResolution, kIidEngineImageResolution> {
 public:
     explicit ImageImpl(const PixelRecord& record) : record_(record) {}
     const PixelRecord& record() const { return record_; }
+    double dpiX() const { return dpiX_; }
+    double dpiY() const { return dpiY_; }
     IevStatus IEV_CALL GetSize(std::int32_t* width, std::int32_t* height) override;
+    IevStatus IEV_CALL SetResolution(double dpiX, double dpiY) override;
 
 private:
     PixelRecord record_;
+    double dpiX_ = 0, dpiY_ = 0;
 };
 
-class TextImpl final : public RefCounted<RecognizedText> {
+// A word as the plug-in keeps it; RecognizedWord points into it.
+struct WordEntry {
+    std::u16string text;
+    RecognizedWord word{};
+};
+
+class TextImpl final : public WithExtra<RecognizedText, RecognizedWords, kIidRecognizedWords> {
 public:
-    TextImpl(std::u16string text, int confidence)
-        : text_(std::move(text)), confidence_(confidence) {}
+    TextImpl(std::u16string text, int confidence, std::vector<WordEntry> words);
     IevStatus IEV_CALL GetText(std::int32_t reserved, const char16_t** out) override;
     IevStatus IEV_CALL GetConfidence(std::int32_t* out) override;
+    IevStatus IEV_CALL GetWordCount(std::int32_t* out) override;
+    IevStatus IEV_CALL GetWord(std::int32_t index, RecognizedWord* out) override;
 
 private:
     std::u16string text_;
     int confidence_;
+    std::vector<WordEntry> words_;
 };
+
+struct PageGeometry;
+struct Reading;
 
 class RecognizerImpl final : public RefCounted<TIEVisionOCR> {
 public:
@@ -102,8 +137,15 @@ private:
     tesseract::TessBaseAPI& api();
     void setVariable(const std::string& name, const std::string& value);
     void markBroken();
+    // One pass of the engine over a prepared page.
+    Reading read(Pix* page, const PageGeometry& geometry, int dpi);
+    // Clockwise quarter turns that make the page upright (0 when unsure).
+    int uprightTurns(Pix* page, int dpi);
 
     std::unique_ptr<tesseract::TessBaseAPI> api_;
+    // The orientation detector, loaded on first need.
+    std::unique_ptr<tesseract::TessBaseAPI> osd_;
+    bool osdTried_ = false;
     std::string language_, modelFolder_;
     std::u16string version_;
     int layout_;
@@ -115,8 +157,10 @@ private:
     bool broken_ = false;
 };
 
-class LibraryImpl final : public RefCounted<EngineLibrary> {
+class LibraryImpl final : public WithExtra<EngineLibrary, EngineLanguages, kIidEngineLanguages> {
 public:
+    IevStatus IEV_CALL GetLanguageCount(std::int32_t* out) override;
+    IevStatus IEV_CALL GetLanguageCode(std::int32_t index, const char** out) override;
     IevStatus IEV_CALL GetContractVersion(std::int32_t* out) override;
     IevStatus IEV_CALL CreateEngineImage(std::int32_t width, std::int32_t height,
                                          std::uint32_t sampleType, std::int32_t channels,
@@ -124,6 +168,11 @@ public:
                                          std::uint32_t reserved, EngineImage** out) override;
     IevStatus IEV_CALL CreateRecognizer(const char* language, std::int32_t option,
                                         TIEVisionOCR** out) override;
+
+private:
+    const std::vector<std::string>& languages();
+    std::vector<std::string> languages_;
+    bool listed_ = false;
 };
 
 } // namespace iev::plugin

@@ -1,7 +1,10 @@
 #include "ocr/plugin/ModelLocation.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
+
+#include <algorithm>
 
 #include <cctype>
 #include <cstdlib>
@@ -40,10 +43,51 @@ std::vector<std::string> modelFolders() {
 }
 
 std::string findModelFolder(const std::string& language) {
-    for (const std::string& folder : modelFolders())
-        if (isFile(folder + "/" + language + ".traineddata"))
+    // Tesseract reads every part of "deu+eng" from one folder: the first
+    // folder that holds them all.
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t plus = language.find('+', from);
+        parts.push_back(language.substr(from, plus - from));
+        if (plus == std::string::npos)
+            break;
+        from = plus + 1;
+    }
+    for (const std::string& folder : modelFolders()) {
+        bool all = true;
+        for (const std::string& part : parts)
+            all = all && isFile(folder + "/" + part + ".traineddata");
+        if (all)
             return folder;
+    }
     return {};
+}
+
+std::vector<std::string> installedLanguages() {
+    std::vector<std::string> codes;
+    const std::string suffix = ".traineddata";
+    for (const std::string& folder : modelFolders()) {
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir)
+            continue;
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name.size() <= suffix.size() ||
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+                continue;
+            const std::string code = name.substr(0, name.size() - suffix.size());
+            // Orientation and equation models are no languages to read.
+            if (code == "osd" || code == "equ" || languageCode(code.c_str()) != code ||
+                !isFile(folder + "/" + name))
+                continue;
+            codes.push_back(code);
+        }
+        ::closedir(dir);
+    }
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    return codes;
 }
 
 std::string languageCode(const char* language) {
@@ -51,14 +95,23 @@ std::string languageCode(const char* language) {
         return {};
     const char* s = language[0] == ':' ? language + 1 : language;
     std::string code;
+    bool partStart = true;
     for (; *s; ++s) {
         const unsigned char c = static_cast<unsigned char>(*s);
-        // The code becomes part of a file name: letters, digits and '_' only.
-        if (!std::isalnum(c) && c != '_')
+        // The code becomes part of file names: letters, digits and '_' only,
+        // parts joined by single '+'.
+        if (c == '+') {
+            if (partStart)
+                return {};
+            partStart = true;
+        } else if (std::isalnum(c) || c == '_') {
+            partStart = false;
+        } else {
             return {};
+        }
         code.push_back(char(std::tolower(c)));
     }
-    return code.size() > 32 ? std::string() : code;
+    return partStart || code.size() > 128 ? std::string() : code;
 }
 
 } // namespace iev::plugin

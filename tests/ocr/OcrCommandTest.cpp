@@ -102,6 +102,39 @@ TEST_F(OcrCommandTest, RunMakesTheCallsInOrderWithTheirArguments) {
     EXPECT_EQ(view.changes, 0);
 }
 
+// The resolution is an optional extra: a plug-in that takes it gets it right
+// after the engine image is made; one that does not (the test above) sees the
+// contract's calls alone, and a refusal is no error.
+TEST_F(OcrCommandTest, ThePicturesResolutionGoesToAPluginThatTakesIt) {
+    state->offerResolution = true;
+    Picture page = rgbPage(40, 30);
+    page.dpiX = 200;
+    page.dpiY = 100;
+    FakeView view(page);
+    run(view);
+    const std::vector<std::string> expected = {
+        "cursor busy",
+        "PrepareStepA",
+        "PrepareStepB",
+        "CreateEngineImage",
+        "SetResolution",
+        "Recognize",
+        "GetText",
+        "cursor default",
+        "Release EngineImage",
+        "Release RecognizedText",
+    };
+    EXPECT_EQ(names(), expected);
+    EXPECT_EQ(call("SetResolution").args, (std::vector<std::int64_t>{200000, 100000}));
+
+    state->calls.clear();
+    state->failCall = "SetResolution";
+    pane.setText("before");
+    state->text = u"read anyway";
+    run(view);
+    EXPECT_EQ(pane.text(), "read anyway");
+}
+
 TEST_F(OcrCommandTest, TwoRunsMakeTheSameCalls) {
     FakeView view(rgbPage());
     view.select({2, 3, 20, 15});

@@ -1,6 +1,7 @@
 // The Tesseract plug-in itself: every kind of picture it accepts, its
 // failures, and the error rate on real pages.
 #include "image/Convert.h"
+#include "image/Rotate.h"
 #include "image/formats/LoadOperation.h"
 #include "ocr/HandOver.h"
 #include "ocr/OcrCommand.h"
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -204,6 +207,304 @@ TEST_F(RealEngine, MissingLanguageIsReported) {
     }
     EXPECT_THROW(binding->CreateRecognizer(":../../etc/passwd", 0), EngineError);
     EXPECT_THROW(binding->CreateRecognizer(":ENG", 1), EngineError);
+}
+
+// Pages as users bring them, made from phototest (a clean 1-bit page).
+
+Picture grayOf(const Picture& rgb) {
+    Picture g(rgb.width(), rgb.height(), PixelKind::Gray8);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            g.mutableRow(y)[x] = rgb.row(y)[x * 3];
+    return g;
+}
+
+Picture turned(Picture p, int quarters) {
+    for (int i = 0; i < quarters; ++i)
+        p = rotate90(p, Direction::Clockwise);
+    return p;
+}
+
+// Where a point of the upright page lands on the page skewed by `degrees`
+// (clockwise) on a canvas `margin` pixels wider on each side.
+struct Skew {
+    double degrees;
+    int margin, width, height;
+    void forward(double x, double y, double& ox, double& oy) const {
+        const double a = degrees * M_PI / 180, c = std::cos(a), s = std::sin(a);
+        const double dx = x - width / 2.0, dy = y - height / 2.0;
+        ox = dx * c - dy * s + width / 2.0 + margin;
+        oy = dx * s + dy * c + height / 2.0 + margin;
+    }
+};
+
+Picture skewed(const Picture& gray, const Skew& k) {
+    Picture out(gray.width() + 2 * k.margin, gray.height() + 2 * k.margin, PixelKind::Gray8);
+    const Skew back{-k.degrees, 0, out.width(), out.height()};
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            double sx = 0, sy = 0;
+            back.forward(x + 0.5, y + 0.5, sx, sy);
+            const int ix = int(std::floor(sx - k.margin)), iy = int(std::floor(sy - k.margin));
+            out.mutableRow(y)[x] = ix >= 0 && iy >= 0 && ix < gray.width() && iy < gray.height()
+                                       ? gray.row(iy)[ix]
+                                       : 255;
+        }
+    return out;
+}
+
+// A shadow over the left of the page: the ground falls from white to dark
+// gray, the ink with it, so no single threshold separates them.
+Picture shadowed(const Picture& gray) {
+    Picture out(gray.width(), gray.height(), PixelKind::Gray8);
+    for (int y = 0; y < gray.height(); ++y)
+        for (int x = 0; x < gray.width(); ++x) {
+            const double t = std::clamp((double(x) / gray.width() - 0.2) / 0.5, 0.0, 1.0);
+            const double ground = 70 + 185 * t * t * (3 - 2 * t);
+            const double v = gray.row(y)[x] / 255.0;
+            out.mutableRow(y)[x] = std::uint8_t(ground * (0.35 + 0.65 * v));
+        }
+    return out;
+}
+
+Picture lightOnDark(const Picture& gray) {
+    Picture out(gray.width(), gray.height(), PixelKind::Gray8);
+    for (int y = 0; y < gray.height(); ++y)
+        for (int x = 0; x < gray.width(); ++x)
+            out.mutableRow(y)[x] = std::uint8_t(40 + (255 - gray.row(y)[x]) * 200 / 255);
+    return out;
+}
+
+// Every second row of a 1-bit page, with specks: a 200 x 100 dpi fax.
+Picture fax(const Picture& bw) {
+    Picture out(bw.width(), bw.height() / 2, PixelKind::Bw1);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < out.height(); ++y) {
+        std::copy_n(bw.row(2 * y), out.stride(), out.mutableRow(y));
+        for (int x = 0; x < out.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            if ((seed >> 8) % 100 == 0) // about one pixel in a hundred
+                out.mutableRow(y)[x / 8] &= std::uint8_t(~(0x80 >> (x % 8)));
+        }
+    }
+    Picture rgb = toRgb24(out); // as opening the file does
+    rgb.dpiX = 200;
+    rgb.dpiY = 100;
+    return rgb;
+}
+
+// Type a third of its size: letters only a few pixels high.
+Picture shrunk(const Picture& gray, int by) {
+    Picture out(gray.width() / by, gray.height() / by, PixelKind::Gray8);
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            int sum = 0;
+            for (int j = 0; j < by; ++j)
+                for (int i = 0; i < by; ++i)
+                    sum += gray.row(y * by + j)[x * by + i];
+            out.mutableRow(y)[x] = std::uint8_t(sum / (by * by));
+        }
+    return out;
+}
+
+TEST_F(RealEngine, ReadsPagesAsUsersBringThem) {
+    const Picture page = load("tesseract-ocr-test/phototest.tif");
+    const Picture gray = grayOf(page);
+    const QString reference = readText(kData + "tesseract-ocr-test/phototest.tif.gt.txt");
+    LoadOutcome bw = loadPictureFile(kData + "tesseract-ocr-test/phototest.tif", 0);
+    ASSERT_TRUE(bw.picture);
+    struct Case {
+        const char* what;
+        Picture picture;
+    } cases[] = {
+        {"turned a quarter clockwise", turned(page, 1)},
+        {"upside down", turned(page, 2)},
+        {"turned a quarter anticlockwise", turned(page, 3)},
+        {"skewed 6 degrees", skewed(gray, {6, 40, gray.width(), gray.height()})},
+        {"skewed -12 degrees", skewed(gray, {-12, 80, gray.width(), gray.height()})},
+        {"shadow over the left half", shadowed(gray)},
+        {"light text on a dark ground", lightOnDark(gray)},
+        {"fax at 200 x 100 dpi with specks", fax(*bw.picture)},
+        {"small type", shrunk(gray, 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Picture before = c.picture;
+        FakeView view(c.picture);
+        StringPane pane;
+        LoggingCursor cursor;
+        ocr::runOcrCommand(*binding, recognizer->get(), view, pane, cursor,
+                           {&text::systemCodec(), text::kLineBreakLf});
+        EXPECT_LT(test::characterErrorRate(reference, pane.text()), 0.03)
+            << pane.text().toStdString();
+        EXPECT_TRUE(view.picture() == before) << "the picture in the view changed";
+    }
+}
+
+struct Word {
+    std::u16string text;
+    iev::RecognizedWord word;
+};
+
+// The words of a whole-picture recognition, through the optional interface.
+std::vector<Word> wordsOf(const EngineBinding& binding, iev::TIEVisionOCR& recognizer,
+                          Picture picture, std::u16string* text = nullptr) {
+    bool changed = false;
+    const std::optional<ocr::HandOverRecord> r = ocr::prepareHandOver(picture, changed);
+    EXPECT_TRUE(r);
+    iev::ComPtr<iev::EngineImage> image;
+    binding.check(binding.library()->CreateEngineImage(r->width, r->height, r->sampleType,
+                                                       r->channels, r->rowStride, r->pixels,
+                                                       r->reserved, image.put()));
+    ocr::PrepareRecognizer(binding, recognizer);
+    iev::ComPtr<iev::RecognizedText> result;
+    binding.check(recognizer.Recognize(image.get(), {0, 0, picture.width(), picture.height()}, 0,
+                                       result.put()));
+    const char16_t* all = nullptr;
+    binding.check(result->GetText(0, &all));
+    if (text)
+        *text = all ? all : u"";
+    iev::ComPtr<iev::RecognizedWords> words;
+    binding.check(
+        result->QueryInterface(iev::kIidRecognizedWords, reinterpret_cast<void**>(words.put())));
+    std::int32_t n = 0;
+    binding.check(words->GetWordCount(&n));
+    std::vector<Word> out;
+    for (std::int32_t i = 0; i < n; ++i) {
+        iev::RecognizedWord w{};
+        binding.check(words->GetWord(i, &w));
+        out.push_back({w.text, w});
+    }
+    iev::RecognizedWord past{};
+    EXPECT_EQ(words->GetWord(n, &past), iev::kInvalidArg);
+    return out;
+}
+
+// The upright box as it lies after `quarters` clockwise quarter turns of a
+// width x height page.
+iev::RecognizedWord turnedBox(iev::RecognizedWord w, int width, int height, int quarters) {
+    for (int i = 0; i < quarters; ++i) {
+        const iev::RecognizedWord t = w;
+        w.left = height - t.bottom, w.right = height - t.top;
+        w.top = t.left, w.bottom = t.right;
+        std::swap(width, height);
+    }
+    return w;
+}
+
+TEST_F(RealEngine, WordsComeWithTheirPlaceOnTheHandedOverPicture) {
+    const Picture page = load("tesseract-ocr-test/phototest.tif");
+    std::u16string text;
+    const std::vector<Word> upright = wordsOf(*binding, *recognizer->get(), page, &text);
+    ASSERT_GT(upright.size(), 50u);
+    int lastLine = 0;
+    for (const Word& w : upright) {
+        // Offsets point at the word in the text; lines go down the page.
+        ASSERT_GE(w.word.textOffset, 0) << std::string(w.text.begin(), w.text.end());
+        EXPECT_EQ(text.substr(std::size_t(w.word.textOffset), w.text.size()), w.text);
+        EXPECT_GE(w.word.line, lastLine);
+        lastLine = w.word.line;
+        EXPECT_GT(w.word.confidence, 50.0f);
+        EXPECT_LT(w.word.left, w.word.right);
+        EXPECT_LT(w.word.top, w.word.bottom);
+    }
+    EXPECT_GE(upright.back().word.line, 5);
+    EXPECT_EQ(upright.front().text, u"This");
+
+    // Turned pages: each word's box is the upright box turned with the page.
+    for (int quarters = 1; quarters < 4; ++quarters) {
+        SCOPED_TRACE(quarters);
+        const std::vector<Word> words =
+            wordsOf(*binding, *recognizer->get(), turned(page, quarters));
+        ASSERT_EQ(words.size(), upright.size());
+        int near = 0;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const iev::RecognizedWord want =
+                turnedBox(upright[i].word, page.width(), page.height(), quarters);
+            const iev::RecognizedWord& got = words[i].word;
+            near += words[i].text == upright[i].text && std::abs(got.left - want.left) <= 3 &&
+                    std::abs(got.right - want.right) <= 3 && std::abs(got.top - want.top) <= 3 &&
+                    std::abs(got.bottom - want.bottom) <= 3;
+        }
+        EXPECT_GE(near, int(words.size()) * 9 / 10);
+    }
+
+    // A skewed page: each upright word's centre, skewed, lies in its box.
+    const Picture gray = grayOf(page);
+    const Skew k{7, 50, gray.width(), gray.height()};
+    const std::vector<Word> words = wordsOf(*binding, *recognizer->get(), skewed(gray, k));
+    int inside = 0;
+    for (const Word& u : upright) {
+        double cx = 0, cy = 0;
+        k.forward((u.word.left + u.word.right) / 2.0, (u.word.top + u.word.bottom) / 2.0, cx, cy);
+        for (const Word& w : words)
+            if (w.text == u.text && cx >= w.word.left && cx < w.word.right && cy >= w.word.top &&
+                cy < w.word.bottom) {
+                ++inside;
+                break;
+            }
+    }
+    EXPECT_GE(inside, int(upright.size()) * 9 / 10);
+}
+
+TEST_F(RealEngine, SelectedPartOfATurnedPageKeepsItsBoxesInPicturePixels) {
+    const Picture page = turned(load("tesseract-ocr-test/phototest.tif"), 2);
+    // The lower half of the upside-down page holds the first lines.
+    FakeView view(page);
+    const PixelRect half{0, page.height() / 2, page.width() - 1, page.height() - 1};
+    view.select(half);
+    StringPane pane;
+    LoggingCursor cursor;
+    ocr::runOcrCommand(*binding, recognizer->get(), view, pane, cursor,
+                       {&text::systemCodec(), text::kLineBreakLf});
+    EXPECT_TRUE(pane.text().startsWith("This is a lot of 12 point text"))
+        << pane.text().toStdString();
+}
+
+// Pages in other languages, rendered here with ImageMagick.
+TEST_F(RealEngine, ReadsTheLanguagesAskedFor) {
+    iev::ComPtr<iev::EngineLanguages> languages;
+    ASSERT_EQ(binding->library()->QueryInterface(iev::kIidEngineLanguages,
+                                                 reinterpret_cast<void**>(languages.put())),
+              iev::kOk);
+    std::int32_t n = 0;
+    binding->check(languages->GetLanguageCount(&n));
+    std::vector<std::string> codes;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const char* code = nullptr;
+        binding->check(languages->GetLanguageCode(i, &code));
+        codes.push_back(code);
+    }
+    EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end()));
+    for (const char* want : {"eng", "deu", "fra"})
+        EXPECT_NE(std::find(codes.begin(), codes.end(), want), codes.end()) << want;
+    EXPECT_EQ(std::find(codes.begin(), codes.end(), "osd"), codes.end());
+    const char* none = "x";
+    EXPECT_EQ(languages->GetLanguageCode(n, &none), iev::kInvalidArg);
+    EXPECT_EQ(none, nullptr);
+
+    const std::string file = ::testing::TempDir() + "quillmoor-deu.png";
+    const std::string line = "Die Bürger grüßen die Straßenbahn über der Brücke";
+    const std::string cmd = "convert -density 300 -font "
+                            "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf -pointsize 12 "
+                            "label:'" +
+                            line + "' -bordercolor white -border 60 '" + file + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0)
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    LoadOutcome out = loadPictureFile(file, 0);
+    ASSERT_TRUE(out.picture);
+    for (const char* language : {"deu", ":DEU+ENG"}) {
+        SCOPED_TRACE(language);
+        iev::ComPtr<iev::TIEVisionOCR> german = binding->CreateRecognizer(language, 0);
+        FakeView view(*out.picture);
+        StringPane pane;
+        LoggingCursor cursor;
+        ocr::runOcrCommand(*binding, german.get(), view, pane, cursor,
+                           {&text::systemCodec(), text::kLineBreakLf});
+        EXPECT_EQ(pane.text().trimmed(), QString::fromUtf8(line));
+    }
+    EXPECT_THROW(binding->CreateRecognizer("deu++eng", 0), EngineError);
+    EXPECT_THROW(binding->CreateRecognizer("deu+", 0), EngineError);
 }
 
 // Error rates (white space collapsed) must stay within what was measured with

@@ -80,11 +80,25 @@ IevStatus outcome(const std::string& name) {
     return g_state.failStatus;
 }
 
-class Image final : public Counted<EngineImage> {
+class Image final : public Counted<EngineImage>, public EngineImageResolution {
 public:
     Image() : Counted("EngineImage") {}
+    IevStatus IEV_CALL QueryInterface(const IevGuid& iid, void** out) override {
+        *out = nullptr;
+        if (!g_state.offerResolution || !(iid == kIidEngineImageResolution))
+            return kNoInterface;
+        *out = static_cast<EngineImageResolution*>(this);
+        AddRef();
+        return kOk;
+    }
+    std::uint32_t IEV_CALL AddRef() override { return Counted<EngineImage>::AddRef(); }
+    std::uint32_t IEV_CALL Release() override { return Counted<EngineImage>::Release(); }
     IevStatus IEV_CALL GetSize(std::int32_t* w, std::int32_t* h) override {
         return (*w = *h = 0), kOk;
+    }
+    IevStatus IEV_CALL SetResolution(double dpiX, double dpiY) override {
+        record("SetResolution", {std::int64_t(dpiX * 1000), std::int64_t(dpiY * 1000)});
+        return outcome("SetResolution");
     }
 };
 

@@ -28,6 +28,9 @@ struct State {
     iev::IevStatus failStatus = iev::kFail;
     std::u16string failDescription;
     bool describe = true;
+    // Engine images answer for EngineImageResolution (recorded as
+    // "SetResolution" with the dots per inch times 1000).
+    bool offerResolution = false;
     int liveObjects = 0;
 
     void reset() { *this = State(); }
