@@ -3,6 +3,7 @@
 #include "app/ErrorReport.h"
 #include "app/PaneSplitter.h"
 #include "app/Shell.h"
+#include "app/StartupPicture.h"
 #include "app/ribbon/Ribbon.h"
 #include "app/ribbon/RibbonWidgets.h"
 #include "image/view/PictureView.h"
@@ -57,7 +58,6 @@ constexpr Binding kBindings[] = {
 constexpr int kDocumentTools = 0;
 constexpr int kImageTools = 1;
 
-constexpr char kStartupPicture[] = "quillmoor.png";
 constexpr char kPluginMissing[] =
     "This application requires libievision.so plugin. Please download it from our website.";
 
@@ -208,7 +208,7 @@ void TMainForm::FormCreate() {
     }
     CreateFormRecognizer();
     ImageEnVect->history().setLimit(5);
-    LoadImageFile(AddTrailingBackslash(programFolder()) + QLatin1String(kStartupPicture));
+    LoadImageFile(qm::startupPicturePath(programFolder()));
 }
 
 bool TMainForm::event(QEvent* e) {

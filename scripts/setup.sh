@@ -25,6 +25,8 @@ PACKAGES=(
   # recognition extras: page orientation model, German and French models for
   # the language tests; OCRmyPDF (with unpaper for --clean) as the quality peer
   tesseract-ocr-osd tesseract-ocr-deu tesseract-ocr-fra ocrmypdf unpaper
+  # the Debian package and its checks; the clipboard from outside in the end-to-end tests
+  dpkg-dev lintian desktop-file-utils man-db xclip
 )
 
 SUDO=""

@@ -7,6 +7,8 @@ scripts/setup.sh
 scripts/check-format.sh
 scripts/build.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 600
+# The Debian package: built, checked with lintian, installed, run and removed.
+scripts/package-test.sh
 # The picture core, its tests and the fuzz drivers again, under ASan and UBSan.
 scripts/sanitize.sh
 # A short fuzz run of every target (libFuzzer, ASan, UBSan); the campaign is
