@@ -1,5 +1,6 @@
 // DICOM pictures through GDCM: every transfer syntax GDCM decodes, frames as
 // pages, monochrome pictures shown through the file's own window.
+#include "image/formats/DicomHeader.h"
 #include "image/formats/DicomRle.h"
 #include "image/formats/IsolatedRead.h"
 #include "image/formats/Readers.h"
@@ -353,12 +354,32 @@ ReadResult readDicomHere(const ReadSource& source, int page) {
     return result;
 }
 
+// GDCM's copy of the data set (and of a mended one), every frame decoded with
+// a decoder's own copy of it, the lookup table's output, and the reader's
+// values of one frame with the picture made from them.
+constexpr DecodeCost kGdcmCost{std::uint64_t(64) << 20, 4, 3, 11};
+
+IsolationLimits dicomLimits(const ReadSource& source) {
+    std::optional<DeclaredPicture> declared;
+    if (const auto d = readDicomHeader(source.bytes)) {
+        const int samples = std::clamp(d->samplesPerPixel, 1, 3);
+        const int bytesPerSample =
+            d->bitsAllocated > 0 ? std::clamp((d->bitsAllocated + 7) / 8, 1, 4) : 2;
+        // A palette picture comes out of its lookup table as 16-bit RGB.
+        declared = DeclaredPicture{d->columns, d->rows, d->frames,
+                                   samples * bytesPerSample + (d->palette ? 6 : 0)};
+    }
+    return {isolatedMemoryBound(source, declared, kGdcmCost)};
+}
+
 } // namespace
 
-// GDCM has assertions left on, and some damaged files reach them: decode in a
-// child process so such a file ends as a quiet failed load.
+// GDCM has assertions left on, and some damaged files reach them, and it sets
+// aside the stated length of each element before reading it: decode in a
+// child process whose memory is bounded by what the declared picture needs,
+// so such a file ends as a quiet failed load.
 ReadResult readDicom(const ReadSource& source, int page) {
-    return readIsolated(&readDicomHere, source, page);
+    return readIsolated(&readDicomHere, source, page, dicomLimits(source));
 }
 
 int countDicomFrames(const ReadSource& source) {
@@ -368,7 +389,7 @@ int countDicomFrames(const ReadSource& source) {
             count.pageCount = countDicomFramesHere(s);
             return count;
         },
-        source, 0);
+        source, 0, dicomLimits(source));
     return r.pageCount;
 }
 

@@ -1,5 +1,6 @@
 // Microsoft HD Photo (JPEG XR) through jxrlib, converted to 24-bit RGB (with
 // alpha when the file has it).
+#include "image/formats/ByteReader.h"
 #include "image/formats/IsolatedRead.h"
 #include "image/formats/Readers.h"
 
@@ -37,24 +38,43 @@ bool hasAlpha(const PKPixelFormatGUID& format) {
            (info.grBit & PK_pixfmtHasAlpha);
 }
 
+// What the file's directory says: the picture's size and where its coded
+// picture lies.
+struct Directory {
+    std::int64_t width = 0, height = 0;
+    std::uint64_t codedOffset = 0, codedBytes = 0;
+};
+
+Directory readDirectory(std::span<const std::uint8_t> bytes) {
+    constexpr std::uint16_t kWidth = 0xBC80, kHeight = 0xBC81, kOffset = 0xBCC0, kCount = 0xBCC1;
+    constexpr std::uint16_t kShort = 3;
+    Directory d;
+    ByteReader in(bytes, 4);
+    in.seek(in.u32le());
+    const std::uint32_t entries = in.u16le();
+    for (std::uint32_t i = 0; i < entries && in.remaining() >= 12; ++i) {
+        const std::uint16_t tag = in.u16le(), type = in.u16le();
+        in.skip(4); // count
+        const std::size_t at = in.pos();
+        const std::uint32_t value = type == kShort ? in.u16le() : in.u32le();
+        in.seek(at + 4);
+        if (tag == kWidth)
+            d.width = value;
+        else if (tag == kHeight)
+            d.height = value;
+        else if (tag == kOffset)
+            d.codedOffset = value;
+        else if (tag == kCount)
+            d.codedBytes = value;
+    }
+    return d;
+}
+
 // True when the file holds all the coded picture its directory announces
 // (jxrlib itself decodes a cut file without a word).
 bool codedPictureComplete(std::span<const std::uint8_t> bytes) {
-    auto u16 = [&](std::size_t at) {
-        return at + 2 <= bytes.size() ? std::uint32_t(bytes[at] | (bytes[at + 1] << 8)) : 0u;
-    };
-    auto u32 = [&](std::size_t at) { return u16(at) | (u16(at + 2) << 16); };
-    const std::size_t ifd = u32(4);
-    const std::uint32_t entries = u16(ifd);
-    std::uint64_t offset = 0, count = 0;
-    for (std::uint32_t i = 0; i < entries && ifd + 2 + (i + 1) * 12 <= bytes.size(); ++i) {
-        const std::size_t e = ifd + 2 + i * 12;
-        if (u16(e) == 0xBCC0)
-            offset = u32(e + 8);
-        else if (u16(e) == 0xBCC1)
-            count = u32(e + 8);
-    }
-    return offset > 0 && count > 0 && offset + count <= bytes.size();
+    const Directory d = readDirectory(bytes);
+    return d.codedOffset > 0 && d.codedBytes > 0 && d.codedOffset + d.codedBytes <= bytes.size();
 }
 
 ReadResult readHere(const ReadSource& source, int) {
@@ -115,11 +135,20 @@ ReadResult readHere(const ReadSource& source, int) {
     return result;
 }
 
+// jxrlib's working buffers, the converted rows and the picture with its alpha
+// plane, and the copy of the file it reads.
+constexpr DecodeCost kJxrCost{std::uint64_t(32) << 20, 4, 0, 24};
+
 } // namespace
 
-// jxrlib is not hardened against damaged files: decode in a child process.
+// jxrlib is not hardened against damaged files: decode in a child process
+// whose memory is bounded by what the declared picture needs.
 ReadResult readHdPhoto(const ReadSource& source, int page) {
-    return readIsolated(&readHere, source, page);
+    const Directory d = readDirectory(source.bytes);
+    std::optional<DeclaredPicture> declared;
+    if (d.width > 0 && d.height > 0)
+        declared = DeclaredPicture{d.width, d.height, 1, 0};
+    return readIsolated(&readHere, source, page, {isolatedMemoryBound(source, declared, kJxrCost)});
 }
 
 } // namespace qm

@@ -1,5 +1,6 @@
 #include "image/formats/IsolatedRead.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -65,23 +66,29 @@ bool readAll(int fd, void* data, std::size_t size, int timeoutMs) {
 #endif
 #endif
 
-[[noreturn]] void childMain(int fd, ReadFn read, const ReadSource& source, int page) {
-#ifndef QM_ADDRESS_SANITIZER
-    constexpr rlim_t kChildExtraAddressSpace = rlim_t(4) << 30;
-    // A damaged file may make the library ask for absurd memory: bound what
-    // the child may add to the address space it inherited, so it fails
-    // instead of pressing the whole machine.
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        unsigned long pages = 0;
-        if (std::fscanf(statm, "%lu", &pages) == 1) {
-            const rlim_t size =
-                rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + kChildExtraAddressSpace;
-            const rlimit limit{size, size};
-            ::setrlimit(RLIMIT_AS, &limit);
-        }
-        std::fclose(statm);
-    }
+// A damaged file may make the library ask for absurd memory: bound what the
+// child may add to the address space it inherited, so it fails instead of
+// pressing the whole machine.
+void boundAddressSpace(std::uint64_t extra) {
+#ifdef QM_ADDRESS_SANITIZER
+    // Shadow memory, redzones and the quarantine of freed blocks come on top.
+    extra = extra * 2 + (std::uint64_t(512) << 20);
 #endif
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm)
+        return;
+    unsigned long pages = 0;
+    if (std::fscanf(statm, "%lu", &pages) == 1) {
+        const rlim_t size = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + rlim_t(extra);
+        const rlimit limit{size, size};
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
+    std::fclose(statm);
+}
+
+[[noreturn]] void childMain(int fd, ReadFn read, const ReadSource& source, int page,
+                            std::uint64_t memoryBytes) {
+    boundAddressSpace(memoryBytes);
     Header h{};
     ReadResult r;
     try {
@@ -116,7 +123,36 @@ void setReadIsolation(bool on) {
     isolationOn = on;
 }
 
-ReadResult readIsolated(ReadFn read, const ReadSource& source, int page, int timeoutSeconds) {
+std::uint64_t isolatedMemoryBound(const ReadSource& source,
+                                  const std::optional<DeclaredPicture>& declared,
+                                  const DecodeCost& cost) {
+    const std::uint64_t cap = kMaxIsolatedMemory;
+    auto add = [&](std::uint64_t total, std::uint64_t a, std::uint64_t b) {
+        // Saturating: a forged header only ever reaches the cap.
+        if (b != 0 && a > (cap - std::min(total, cap)) / b)
+            return cap;
+        return std::min(cap, total + a * b);
+    };
+    std::uint64_t bound = std::min(cost.fixedBytes, cap);
+    bound = add(bound, source.bytes.size(), cost.perFileByte);
+    if (!declared || declared->width <= 0 || declared->height <= 0 || declared->frames <= 0)
+        return bound;
+    // Beyond the pixel limit the reader refuses the picture: it is needed no larger.
+    const std::uint64_t limit =
+        std::uint64_t(source.maxPixels > 0 ? source.maxPixels : kDefaultMaxPixels);
+    const std::uint64_t width = std::uint64_t(declared->width);
+    const std::uint64_t height = std::uint64_t(declared->height);
+    const std::uint64_t framePixels = width > limit / height ? limit : width * height;
+    const std::uint64_t allPixels = framePixels > limit / std::uint64_t(declared->frames)
+                                        ? limit
+                                        : framePixels * std::uint64_t(declared->frames);
+    bound = add(bound, allPixels * std::uint64_t(std::max(declared->bytesPerPixel, 0)),
+                cost.perSampleByte);
+    return add(bound, framePixels, cost.perPixel);
+}
+
+ReadResult readIsolated(ReadFn read, const ReadSource& source, int page,
+                        const IsolationLimits& limits) {
     if (!isolationOn)
         return read(source, page);
     ReadResult failed;
@@ -132,10 +168,10 @@ ReadResult readIsolated(ReadFn read, const ReadSource& source, int page, int tim
     }
     if (child == 0) {
         ::close(fds[0]);
-        childMain(fds[1], read, source, page);
+        childMain(fds[1], read, source, page, limits.memoryBytes);
     }
     ::close(fds[1]);
-    const int timeoutMs = timeoutSeconds * 1000;
+    const int timeoutMs = limits.timeoutSeconds * 1000;
     ReadResult result = failed;
     Header h{};
     bool ok = readAll(fds[0], &h, sizeof h, timeoutMs) && h.ok;

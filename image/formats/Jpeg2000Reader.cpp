@@ -1,4 +1,5 @@
 // JPEG 2000 files (JP2) and code streams (J2K, JPC, J2C) through OpenJPEG.
+#include "image/formats/ByteReader.h"
 #include "image/formats/IsolatedRead.h"
 #include "image/formats/Readers.h"
 
@@ -217,23 +218,69 @@ ReadResult readJp2Here(const ReadSource& source, int) {
     return readJpeg2000(source, OPJ_CODEC_JP2);
 }
 
+bool isJp2(std::span<const std::uint8_t> bytes) {
+    static constexpr std::uint8_t kJp2Signature[] = {0, 0, 0, 12, 'j', 'P', ' ', ' '};
+    return bytes.size() >= 8 && std::memcmp(bytes.data(), kJp2Signature, 8) == 0;
+}
+
 ReadResult readJ2kHere(const ReadSource& source, int) {
     // Some files named as code streams are JP2 files; the signature decides.
-    static constexpr std::uint8_t kJp2Signature[] = {0, 0, 0, 12, 'j', 'P', ' ', ' '};
-    if (source.bytes.size() >= 8 && std::memcmp(source.bytes.data(), kJp2Signature, 8) == 0)
-        return readJpeg2000(source, OPJ_CODEC_JP2);
-    return readJpeg2000(source, OPJ_CODEC_J2K);
+    return readJpeg2000(source, isJp2(source.bytes) ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
 }
+
+// The picture the code stream's SIZ segment declares. In a JP2 file the code
+// stream is the content of its jp2c box.
+std::optional<DeclaredPicture> declaredPicture(std::span<const std::uint8_t> bytes) {
+    ByteReader in(bytes);
+    if (isJp2(bytes)) {
+        for (;;) {
+            const std::size_t start = in.pos();
+            std::uint64_t length = in.u32be();
+            const std::uint32_t type = in.u32be();
+            if (length == 1)
+                length = (std::uint64_t(in.u32be()) << 32) | in.u32be();
+            if (in.overrun)
+                return std::nullopt;
+            if (type == 0x6A703263) // jp2c
+                break;
+            if (length < in.pos() - start || length > in.remaining() + (in.pos() - start))
+                return std::nullopt;
+            in.seek(start + std::size_t(length));
+        }
+    }
+    constexpr std::uint16_t kSoc = 0xFF4F, kSiz = 0xFF51;
+    if (in.u16be() != kSoc || in.u16be() != kSiz)
+        return std::nullopt;
+    in.skip(4); // Lsiz, Rsiz
+    const std::uint32_t xsiz = in.u32be(), ysiz = in.u32be();
+    const std::uint32_t x0 = in.u32be(), y0 = in.u32be();
+    in.skip(16); // tile size and origin
+    const int components = in.u16be();
+    if (in.overrun || xsiz <= x0 || ysiz <= y0 || components < 1)
+        return std::nullopt;
+    // OpenJPEG holds each decoded sample as 32 bits; the reader decodes four
+    // components at most.
+    return DeclaredPicture{xsiz - x0, ysiz - y0, 1, 4 * std::min(components, 4)};
+}
+
+// OpenJPEG's component planes, its tile buffers and code-block data, the
+// picture with its alpha plane, and the stream it reads.
+constexpr DecodeCost kOpenJpegCost{std::uint64_t(48) << 20, 4, 3, 7};
 
 } // namespace
 
 // A crafted code stream can make OpenJPEG ask for gigabytes in the middle of
-// decoding: decode in a child process whose memory is bounded.
+// decoding: decode in a child process whose memory is bounded by what the
+// declared picture needs.
 ReadResult readJp2(const ReadSource& source, int page) {
-    return readIsolated(&readJp2Here, source, page);
+    return readIsolated(
+        &readJp2Here, source, page,
+        {isolatedMemoryBound(source, declaredPicture(source.bytes), kOpenJpegCost)});
 }
 ReadResult readJ2k(const ReadSource& source, int page) {
-    return readIsolated(&readJ2kHere, source, page);
+    return readIsolated(
+        &readJ2kHere, source, page,
+        {isolatedMemoryBound(source, declaredPicture(source.bytes), kOpenJpegCost)});
 }
 
 } // namespace qm

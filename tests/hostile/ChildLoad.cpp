@@ -18,6 +18,7 @@ namespace {
 
 struct Report {
     int error, aborted, width, height, pageCount;
+    long selfPeakKiB, childrenPeakKiB;
     char message[512];
 };
 
@@ -76,6 +77,11 @@ ChildOutcome loadInChild(const std::string& path, int page, bool countPages, int
             r.error = 1;
             std::strncpy(r.message, e.what(), sizeof r.message - 1);
         }
+        rusage self{}, children{};
+        ::getrusage(RUSAGE_SELF, &self);
+        ::getrusage(RUSAGE_CHILDREN, &children);
+        r.selfPeakKiB = self.ru_maxrss;
+        r.childrenPeakKiB = children.ru_maxrss;
         writeAll(fds[1], &r, sizeof r);
         ::_exit(0);
     }
@@ -99,6 +105,7 @@ ChildOutcome loadInChild(const std::string& path, int page, bool countPages, int
     o.maxRssKiB = usage.ru_maxrss;
     Report r{};
     const bool got = ::read(fds[0], &r, sizeof r) == ssize_t(sizeof r);
+    o.treePeakKiB = got ? r.selfPeakKiB + r.childrenPeakKiB : o.maxRssKiB;
     ::close(fds[0]);
     if (WIFSIGNALED(status))
         o.signal = WTERMSIG(status);
@@ -126,7 +133,8 @@ std::string describe(const ChildOutcome& o) {
         s << (o.aborted ? "aborted" : "complete") << " " << o.width << " x " << o.height;
     if (o.pageCount)
         s << ", " << o.pageCount << " pages";
-    s << "; " << o.maxRssKiB / 1024 << " MiB peak, " << o.seconds << " s";
+    s << "; " << o.maxRssKiB / 1024 << " MiB peak (" << o.treePeakKiB / 1024 << " MiB tree), "
+      << o.seconds << " s";
     return s.str();
 }
 

@@ -16,6 +16,10 @@ struct ChildOutcome {
     int pageCount = 0;
     std::string message;
     long maxRssKiB = 0; // peak resident memory of the child and its own children
+    // Peak of the whole tree: the child's own peak plus the largest of its
+    // children's (the decoders it ran one after another), an upper bound of
+    // what they held at once.
+    long treePeakKiB = 0;
     double seconds = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "tests/hostile/Generators.h"
 
 #include <algorithm>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -332,6 +333,41 @@ std::string dcxPages(const std::string& pcx, std::uint32_t pages) {
     for (std::uint32_t p = 0; p < pages; ++p)
         le32(b, pageAt); // no terminating zero: the table runs into the page
     return b + pcx;
+}
+
+std::string mutated(const std::string& seed, const std::string& other, std::uint32_t mutation) {
+    std::mt19937 random(mutation);
+    auto below = [&](std::size_t n) { return n == 0 ? 0 : std::size_t(random() % n); };
+    std::string b = seed;
+    if (b.empty())
+        return b;
+    switch (mutation % 5) {
+    case 0:   // a few bits anywhere
+    case 1: { // a few bits among the header's first kilobyte
+        const std::size_t span =
+            mutation % 5 == 0 ? b.size() : std::min<std::size_t>(b.size(), 1024);
+        for (std::size_t n = 1 + below(4); n > 0; --n)
+            b[below(span)] ^= char(1 << below(8));
+        break;
+    }
+    case 2: { // a length-like value over a word of the header
+        static constexpr std::uint32_t kValues[] = {0xFFFFFFF0, 0x7FFFFFFF, 0x40000000,
+                                                    0x00FFFFFF, 0x0000FFFF, 0x10000};
+        const std::size_t at = below(std::min<std::size_t>(b.size(), 2048)) & ~std::size_t(1);
+        const std::uint32_t v = kValues[below(std::size(kValues))];
+        const bool bigEndian = random() % 2;
+        for (std::size_t i = 0; i < 4 && at + i < b.size(); ++i)
+            b[at + i] = char(v >> (8 * (bigEndian ? 3 - i : i)));
+        break;
+    }
+    case 3: // cut short
+        b.resize(below(b.size()));
+        break;
+    default: // spliced
+        b = b.substr(0, below(b.size())) + other.substr(below(other.size()));
+        break;
+    }
+    return b;
 }
 
 } // namespace qm::test::hostile

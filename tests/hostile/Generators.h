@@ -29,4 +29,9 @@ std::string tiffPages(std::uint32_t pages, bool loopBack = false);
 std::string gifFrames(std::uint32_t frames);
 std::string dcxPages(const std::string& pcx, std::uint32_t pages);
 
+// A damaged copy of `seed`, the same for the same `mutation`: bits flipped
+// anywhere or in the header, a word overwritten with a length-like value, the
+// file cut short, or its head spliced onto the tail of `other`.
+std::string mutated(const std::string& seed, const std::string& other, std::uint32_t mutation);
+
 } // namespace qm::test::hostile

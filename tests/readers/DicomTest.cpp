@@ -1,9 +1,13 @@
 #include "RgbaReference.h"
+#include "image/formats/DicomHeader.h"
 #include "image/formats/DicomRle.h"
 #include "image/formats/LoadOperation.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <vector>
 
 using namespace qm;
 using namespace qm::testing;
@@ -128,4 +132,37 @@ TEST(DicomRle, AssemblesSamplesFromTheirBytePlanes) {
     std::vector<std::uint8_t> bad = f;
     bad[4] = 8;
     EXPECT_TRUE(decodeDicomRleFrame(bad, 2, 2, 2, 2).empty());
+}
+
+// The header read that bounds a decode's memory declares what GDCM decodes, on
+// every DICOM test file that has a picture: each syntax, with and without the
+// file meta group, deflated, encapsulated, several frames.
+TEST(DicomHeader, DeclaresTheSizeAndFramesGdcmDecodes) {
+    int pictures = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(kDir)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".dcm")
+            continue;
+        const LoadOutcome out = loadPictureFile(entry.path().string(), 0);
+        if (!out.picture || out.aborted)
+            continue;
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+        const std::optional<DicomDeclared> declared = readDicomHeader(bytes);
+        EXPECT_TRUE(declared.has_value());
+        if (!declared)
+            continue;
+        EXPECT_EQ(declared->columns, out.picture->width());
+        EXPECT_EQ(declared->rows, out.picture->height());
+        EXPECT_EQ(declared->frames, out.pageCount);
+        EXPECT_GT(declared->bitsAllocated, 0);
+        ++pictures;
+    }
+    EXPECT_GT(pictures, 40);
+}
+
+TEST(DicomHeader, NothingToDeclareInFilesWithoutAPicture) {
+    EXPECT_FALSE(readDicomHeader({}).has_value());
+    const std::vector<std::uint8_t> preambleOnly(132, 0);
+    EXPECT_FALSE(readDicomHeader(preambleOnly).has_value());
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace qm;
 
@@ -48,6 +49,46 @@ TEST(IsolatedRead, ACrashHangOrThrowEndsAsAnAbortedLoad) {
         EXPECT_TRUE(r.aborted);
         EXPECT_TRUE(r.picture.isEmpty());
     }
-    const ReadResult r = readIsolated(&hangs, {}, 0, 1);
+    const ReadResult r = readIsolated(&hangs, {}, 0, {.timeoutSeconds = 1});
     EXPECT_TRUE(r.aborted);
+}
+
+namespace {
+template <std::size_t MiB> ReadResult allocates(const ReadSource&, int) {
+    std::vector<std::uint8_t> block(MiB << 20, 1);
+    ReadResult r;
+    r.pageCount = int(block[block.size() / 2]) + 1;
+    return r;
+}
+} // namespace
+
+TEST(IsolatedRead, ADecodeAskingForMoreThanItsBoundIsAnAbortedLoad) {
+    const IsolationLimits limits{std::uint64_t(64) << 20};
+    EXPECT_EQ(readIsolated(&allocates<16>, {}, 0, limits).pageCount, 2);
+    // Far past the bound, under the sanitizers' allowance for themselves too.
+    const ReadResult r = readIsolated(&allocates<2048>, {}, 0, limits);
+    EXPECT_TRUE(r.aborted);
+}
+
+// A bound follows the declared picture, no larger than the caller's pixel
+// limit, never past the ceiling; without a header only the file counts.
+TEST(IsolatedRead, TheMemoryBoundFollowsTheDeclaredPicture) {
+    const std::vector<std::uint8_t> file(1000);
+    const ReadSource source{file, {}, 1 << 20};
+    const DecodeCost cost{100, 2, 3, 5};
+    EXPECT_EQ(isolatedMemoryBound(source, std::nullopt, cost), 100u + 2000u);
+    const DeclaredPicture picture{200, 100, 2, 4};
+    EXPECT_EQ(isolatedMemoryBound(source, picture, cost),
+              100u + 2000u + 200u * 100 * 2 * 4 * 3 + 200u * 100 * 5);
+    // Beyond the pixel limit: no more than the limit's worth.
+    const DeclaredPicture huge{1 << 20, 1 << 20, 1, 1};
+    EXPECT_EQ(isolatedMemoryBound(source, huge, cost),
+              100u + 2000u + (1u << 20) * 3 + (1u << 20) * 5);
+    const DeclaredPicture manyFrames{1024, 1024, 100000, 1};
+    EXPECT_EQ(isolatedMemoryBound(source, manyFrames, cost),
+              100u + 2000u + (1u << 20) * 3 + (1u << 20) * 5);
+    const ReadSource unlimited{file, {}, 0};
+    EXPECT_EQ(isolatedMemoryBound(unlimited, huge, cost), kMaxIsolatedMemory);
+    EXPECT_EQ(isolatedMemoryBound(source, std::nullopt, {std::uint64_t(1) << 40, 0, 0, 0}),
+              kMaxIsolatedMemory);
 }
