@@ -14,8 +14,8 @@ namespace {
 constexpr double kReadingDpi = 300;
 // Letters (the median connected part) lower than this many pixels are
 // enlarged to about kGoodGlyph.
-constexpr double kSmallGlyph = 14;
-constexpr double kGoodGlyph = 24;
+constexpr double kSmallGlyph = 10;
+constexpr double kGoodGlyph = 20;
 constexpr double kMaxEnlarge = 4;
 // Leptonica's own floor for a skew measure worth acting on, and the smallest
 // turn worth the resampling.
