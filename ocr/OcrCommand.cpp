@@ -1,6 +1,7 @@
 #include "ocr/OcrCommand.h"
 
 #include "ocr/HandOver.h"
+#include "ocr/UnsureWords.h"
 
 namespace qm::ocr {
 
@@ -83,6 +84,8 @@ void runOcrCommand(const EngineBinding& binding, iev::TIEVisionOCR* recognizer, 
     const QString paneText = text::paneTextFromEngine(utf16, *rules.codec, rules.lineBreak);
     if (paneText != pane.text())
         pane.setText(paneText);
+    // An optional extra: words the engine was unsure of, marked in the pane.
+    pane.markUnsure(unsureRanges(utf16, recognizedWords(*text.get()), rules.lineBreak));
 }
 
 } // namespace qm::ocr

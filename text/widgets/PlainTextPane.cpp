@@ -9,7 +9,96 @@
 namespace qm::text {
 
 PlainTextPane::PlainTextPane(QPlainTextEdit& edit, QStringView lineBreak)
-    : edit_(edit), lineBreak_(lineBreak) {}
+    : edit_(edit), lineBreak_(lineBreak) {
+    QObject::connect(edit_.document(), &QTextDocument::contentsChange, &edit_,
+                     [this](int position, int removed, int added) {
+                         dropEditedMarks(position, removed, added);
+                     });
+}
+
+namespace {
+
+// The document holds one character between lines where the pane's text may
+// hold two (CR LF): positions differ by the line breaks before them.
+int documentPosition(const QString& paneText, QStringView lineBreak, int panePosition) {
+    if (lineBreak.size() <= 1)
+        return panePosition;
+    int breaks = 0;
+    for (qsizetype i = paneText.indexOf(lineBreak); i >= 0 && i < panePosition;
+         i = paneText.indexOf(lineBreak, i + lineBreak.size()))
+        ++breaks;
+    return panePosition - breaks * int(lineBreak.size() - 1);
+}
+
+bool isUnsureMark(const QTextEdit::ExtraSelection& s) {
+    return s.format.underlineStyle() == QTextCharFormat::WaveUnderline;
+}
+
+} // namespace
+
+void PlainTextPane::markUnsure(const std::vector<TextRange>& ranges) {
+    QList<QTextEdit::ExtraSelection> kept;
+    for (const QTextEdit::ExtraSelection& s : edit_.extraSelections())
+        if (!isUnsureMark(s))
+            kept.append(s);
+    const QString paneText = text();
+    const int end = edit_.document()->characterCount() - 1;
+    for (const TextRange& r : ranges) {
+        if (r.length <= 0 || r.start < 0 || r.start + r.length > paneText.size())
+            continue;
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = QTextCursor(edit_.document());
+        mark.cursor.setPosition(std::min(documentPosition(paneText, lineBreak_, r.start), end));
+        mark.cursor.setPosition(
+            std::min(documentPosition(paneText, lineBreak_, r.start + r.length), end),
+            QTextCursor::KeepAnchor);
+        mark.format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+        mark.format.setUnderlineColor(Qt::red);
+        kept.append(mark);
+    }
+    edit_.setExtraSelections(kept);
+}
+
+std::vector<TextRange> PlainTextPane::unsureMarks() const {
+    std::vector<TextRange> out;
+    const QString paneText = text();
+    for (const QTextEdit::ExtraSelection& s : edit_.extraSelections()) {
+        if (!isUnsureMark(s))
+            continue;
+        // Back to pane positions: add the extra character of each line break before.
+        const int docStart = s.cursor.selectionStart(), docEnd = s.cursor.selectionEnd();
+        int pane = 0, doc = 0, start = -1, endPane = -1;
+        while (doc <= docEnd && pane <= paneText.size()) {
+            if (doc == docStart)
+                start = pane;
+            if (doc == docEnd) {
+                endPane = pane;
+                break;
+            }
+            pane += paneText.mid(pane).startsWith(lineBreak_) ? int(lineBreak_.size()) : 1;
+            ++doc;
+        }
+        if (start >= 0 && endPane >= start)
+            out.push_back({start, endPane - start});
+    }
+    return out;
+}
+
+void PlainTextPane::dropEditedMarks(int position, int removed, int added) {
+    (void)removed;
+    QList<QTextEdit::ExtraSelection> selections = edit_.extraSelections();
+    const qsizetype before = selections.size();
+    // The marks' cursors have moved with the edit already; a mark touching
+    // the edited stretch (or emptied by it) is for a word that changed.
+    const int editEnd = position + added;
+    selections.removeIf([&](const QTextEdit::ExtraSelection& s) {
+        return isUnsureMark(s) &&
+               (!s.cursor.hasSelection() ||
+                (s.cursor.selectionStart() <= editEnd && s.cursor.selectionEnd() >= position));
+    });
+    if (selections.size() != before)
+        edit_.setExtraSelections(selections);
+}
 
 QString PlainTextPane::withLineBreaks(QString raw) const {
     // Blocks are separated by U+2029; Shift+Enter leaves a U+2028 inside one.

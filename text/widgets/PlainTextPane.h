@@ -19,8 +19,14 @@ public:
     void setText(const QString& text) override;
     void selectAll() override;
     void copySelection() override;
+    // Wavy underlines that follow their words while the text is edited
+    // elsewhere and go when their own word is edited.
+    void markUnsure(const std::vector<TextRange>& ranges) override;
+    std::vector<TextRange> unsureMarks() const;
 
 private:
+    void dropEditedMarks(int position, int removed, int added);
+
     QString withLineBreaks(QString raw) const;
 
     QPlainTextEdit& edit_;

@@ -69,3 +69,33 @@ TEST(PlainTextPane, CopyAllOfEmptyPaneLeavesTheClipboard) {
     copyAllTexts(pane);
     EXPECT_EQ(clipboard->text(), QStringLiteral("keep me"));
 }
+
+// Words the recognition was unsure of carry a wavy underline until edited.
+TEST(PlainTextPane, UnsureMarksFollowTheTextAndGoWhenTheirWordIsEdited) {
+    for (QStringView lineBreak : {kLineBreakLf, kLineBreakCrLf}) {
+        SCOPED_TRACE(lineBreak.size());
+        QPlainTextEdit edit;
+        PlainTextPane pane(edit, lineBreak);
+        const QString br = lineBreak.toString();
+        edit.setPlainText("one tvvo\nthr3e four");
+        const int thr3e = int(("one tvvo" + br).size());
+        pane.markUnsure({{4, 4}, {thr3e, 5}, {100, 3}}); // the last lies outside: ignored
+        EXPECT_EQ(pane.unsureMarks(), (std::vector<TextRange>{{4, 4}, {thr3e, 5}}));
+        const QList<QTextEdit::ExtraSelection> shown = edit.extraSelections();
+        ASSERT_EQ(shown.size(), 2);
+        EXPECT_EQ(shown[1].cursor.selectedText(), "thr3e");
+        EXPECT_EQ(shown[0].format.underlineStyle(), QTextCharFormat::WaveUnderline);
+
+        // An edit before both moves them; an edit inside one removes only it.
+        QTextCursor c(edit.document());
+        c.insertText("X");
+        EXPECT_EQ(pane.unsureMarks(), (std::vector<TextRange>{{5, 4}, {thr3e + 1, 5}}));
+        c.setPosition(7); // inside "tvvo"
+        c.deleteChar();
+        EXPECT_EQ(pane.unsureMarks(), (std::vector<TextRange>{{thr3e, 5}}));
+
+        // A new text takes every mark away.
+        pane.setText("new");
+        EXPECT_TRUE(pane.unsureMarks().empty());
+    }
+}
