@@ -63,10 +63,14 @@ void TMainForm::dxBarButtonOpenClick() {
     const auto choice = qm::pictureOpenPrompt().ask(this);
     if (!choice)
         return; // cancelled: the page index stays as it was
-    ImageEnVect->setPageIndex(choice->pageIndex);
+    OpenPictureFile(choice->fileName, choice->pageIndex);
+}
+
+void TMainForm::OpenPictureFile(const QString& fileName, int pageIndex) {
+    ImageEnVect->setPageIndex(pageIndex);
     // The name goes through the system's 8-bit text, as every file name does.
     const qm::text::TextCodec8& codec = qm::text::systemCodec();
-    const QString name = codec.decode(codec.encode(choice->fileName));
+    const QString name = codec.decode(codec.encode(fileName));
     if (name.isEmpty())
         return;
     FFileName = name;

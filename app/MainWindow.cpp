@@ -208,7 +208,15 @@ void TMainForm::FormCreate() {
     }
     CreateFormRecognizer();
     ImageEnVect->history().setLimit(5);
-    LoadImageFile(qm::startupPicturePath(programFolder()));
+    if (startFile_.isEmpty())
+        LoadImageFile(qm::startupPicturePath(programFolder()));
+    else
+        OpenPictureFile(startFile_, startPage_);
+}
+
+void TMainForm::setStartFile(const QString& fileName, int pageIndex) {
+    startFile_ = fileName;
+    startPage_ = pageIndex;
 }
 
 bool TMainForm::event(QEvent* e) {

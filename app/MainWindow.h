@@ -40,6 +40,9 @@ public:
     // runFormCreate once the window is built; an exception from it is reported and
     // the window still runs.
     void runFormCreate();
+    // A file named on the command line: FormCreate opens it (page or frame
+    // `pageIndex`) as Open would, in place of the start-up page.
+    void setStartFile(const QString& fileName, int pageIndex);
     bool quitRequested() const { return quitRequested_; }
     void FormCreate();
     void FormActivate();
@@ -53,6 +56,8 @@ public:
     void UpdateUndoRedoButtons();
     void WriteStatusLine();
     void dxBarButtonOpenClick();
+    // Open's second half: the page index, the remembered name, the load.
+    void OpenPictureFile(const QString& fileName, int pageIndex);
 
     // Scanning (ScanCommand.cpp).
     void dxBarLargeButtonScanClick();
@@ -123,4 +128,6 @@ private:
     Pane focusedPane_ = Pane::None;
     bool activated_ = false;
     bool quitRequested_ = false;
+    QString startFile_;
+    int startPage_ = 0;
 };

@@ -1,6 +1,7 @@
 """Drives the running application through the accessibility bus and xdotool."""
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -74,7 +75,7 @@ def text_of(acc):
 class App:
     """One run of the application from a folder laid out as the build's."""
 
-    def __init__(self, without=(), env=None):
+    def __init__(self, without=(), env=None, args=()):
         self.folder = tempfile.mkdtemp(dir=WORK, prefix="bin-")
         for name in os.listdir(BIN):
             if name in without:
@@ -88,9 +89,31 @@ class App:
         environment = dict(os.environ)
         environment.update(env or {})
         self.log = open(os.path.join(self.folder, "app.log"), "w")
-        self.process = subprocess.Popen([os.path.join(self.folder, "quillmoor")], env=environment,
+        self.process = subprocess.Popen([os.path.join(self.folder, "quillmoor"), *args], env=environment,
                                         stdout=self.log, stderr=subprocess.STDOUT, cwd=self.folder)
+        self.pid = self.process.pid
         self.acc = wait_for(self._find_app, 30, "the application on the accessibility bus")
+
+    @classmethod
+    def attach(cls, pid):
+        """A run of the program that something else started (a second window)."""
+        app = cls.__new__(cls)
+        app.pid, app.process, app.log, app.folder = pid, None, None, None
+        app.acc = wait_for(app._find_app, 30, "the other window on the accessibility bus")
+        return app
+
+    @staticmethod
+    def running_pids(program):
+        """Processes running this executable."""
+        pids = []
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    if os.readlink(f"/proc/{entry}/exe") == program:
+                        pids.append(int(entry))
+                except OSError:
+                    continue
+        return pids
 
     def activate(self):
         """Gives the window the keyboard focus, as a window manager would on start."""
@@ -102,13 +125,19 @@ class App:
         for i in range(desktop.childCount):
             app = desktop.getChildAtIndex(i)
             try:
-                if app is not None and app.get_process_id() == self.process.pid:
+                if app is not None and app.get_process_id() == self.pid:
                     return app
             except Exception:
                 continue
         return None
 
     def close(self):
+        if self.process is None:
+            try:
+                os.kill(self.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            return
         if self.process.poll() is None:
             self.process.terminate()
             try:

@@ -1,9 +1,10 @@
 """A user's day with Quillmoor, driven from outside the process."""
 import os
 import shutil
+import subprocess
 import unittest
 
-from driver import App, TESTDATA, WORK, enabled, role, showing, text_of, wait_for, walk
+from driver import App, BIN, TESTDATA, WORK, enabled, role, showing, text_of, wait_for, walk
 
 STARTUP_SIZE = None  # read from the start-up picture itself
 
@@ -110,6 +111,54 @@ class Files(unittest.TestCase):
         self.assertIn(f'Cannot open file "{missing}"', app.alert_text(box))
         app.answer(box, "OK")
         self.assertEqual(app.status_line(), startup_status())
+
+
+class CommandLine(unittest.TestCase):
+    def start(self, *args):
+        app = App(args=args)
+        self.addCleanup(app.close)
+        app.activate()
+        return app
+
+    def test_a_named_file_opens_in_place_of_the_start_up_page(self):
+        app = self.start(os.path.join(TESTDATA, "formats/png/pngsuite/png/basn2c08.png"))
+        wait_for(lambda: app.status_line() == " Height: 32 pixels  Width: 32 pixels ", 20, "the file's size")
+        self.assertFalse(enabled(app.button("Undo")))
+        app.screenshot("started-with-a-file")
+
+    def test_page_picks_a_page_of_a_multi_page_file(self):
+        # Pages of 10, 10 and 20 pixels square.
+        tiff = os.path.join(TESTDATA, "formats/tiff/pillow/multipage.tiff")
+        app = self.start(tiff, "--page", "2")
+        wait_for(lambda: app.status_line() == " Height: 20 pixels  Width: 20 pixels ", 20, "the third page")
+
+    def test_each_further_file_gets_a_window_of_its_own(self):
+        first = os.path.join(TESTDATA, "formats/png/pngsuite/png/basn2c08.png")
+        second = os.path.join(TESTDATA, "formats/tiff/pillow/multipage.tiff")
+        app = self.start(first, second)
+        wait_for(lambda: app.status_line() == " Height: 32 pixels  Width: 32 pixels ", 20, "the first file")
+        program = os.path.join(app.folder, "quillmoor")
+        others = wait_for(lambda: [p for p in App.running_pids(program) if p != app.pid], 20, "a second window")
+        self.assertEqual(len(others), 1)
+        other = App.attach(others[0])
+        self.addCleanup(other.close)
+        wait_for(lambda: other.status_line() == " Height: 10 pixels  Width: 10 pixels ", 20, "the second file")
+
+    def test_a_missing_file_is_reported_and_the_window_runs(self):
+        missing = os.path.join(WORK, "gone.png")
+        app = App(args=(missing,))
+        self.addCleanup(app.close)
+        box = app.alert(30)
+        self.assertIn(f'Cannot open file "{missing}"', app.alert_text(box))
+        app.answer(box, "OK")
+        app.main_window()
+        self.assertEqual(app.status_line(), "")
+
+    def test_bad_arguments_are_explained_without_a_window(self):
+        run = subprocess.run([os.path.join(BIN, "quillmoor"), "--page", "x", "a.png"],
+                             capture_output=True, text=True, timeout=30)
+        self.assertEqual(run.returncode, 2)
+        self.assertIn('--page needs a number of 0 or more, not "x"', run.stderr)
 
 
 class PictureCommands(unittest.TestCase):
