@@ -39,23 +39,51 @@ desktop-file-validate /usr/share/applications/org.quillmoor.Quillmoor.desktop
 
 echo "package-test: quillmoor under Xvfb"
 mkdir -p runtime home && chmod 700 runtime
-# The main window shows only once the start-up page loaded without an error box.
-HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/runtime" xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
-  /usr/bin/quillmoor >app.log 2>&1 & pid=$!
-  for _ in $(seq 200); do
-    if xdotool search --onlyvisible --name "^Quillmoor [0-9.]+$" >/dev/null 2>&1; then
-      sleep 1
-      import -window root "'"$REPO/$BUILD_DIR"'/package-test.png" 2>/dev/null || true
-      kill $pid; wait $pid 2>/dev/null || true
-      exit 0
-    fi
-    kill -0 $pid 2>/dev/null || break
+# A private X server on a display no one else uses (other runs may be
+# starting theirs at the same moment: take the next number if it fails).
+XVFB=""
+for n in $(seq 150 220); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+  Xvfb ":$n" -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 &
+  XVFB=$!
+  for _ in $(seq 50); do
+    DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && break
+    kill -0 $XVFB 2>/dev/null || break
     sleep 0.1
   done
+  if DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+    export DISPLAY=":$n"
+    break
+  fi
+  kill $XVFB 2>/dev/null || true
+  XVFB=""
+done
+[ -n "$XVFB" ] || { echo "package-test: no X server could be started" >&2; exit 1; }
+trap 'kill $XVFB 2>/dev/null || true; "${APT[@]}" purge quillmoor >/dev/null || true; rm -rf "$WORK"' EXIT
+# The main window shows only once the start-up page loaded without an error box.
+HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/runtime" /usr/bin/quillmoor >app.log 2>&1 &
+APP=$!
+shown=""
+for _ in $(seq 300); do
+  if xdotool search --onlyvisible --name "^Quillmoor [0-9.]+$" >/dev/null 2>&1; then
+    shown=yes
+    break
+  fi
+  kill -0 $APP 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$shown" ]; then
   echo "package-test: the window did not show" >&2
   cat app.log >&2
-  kill $pid 2>/dev/null || true
-  exit 1'
+  kill $APP 2>/dev/null || true
+  exit 1
+fi
+sleep 1
+import -window root "$REPO/$BUILD_DIR/package-test.png" 2>/dev/null || true
+kill $APP
+wait $APP 2>/dev/null || true
+kill $XVFB
+wait $XVFB 2>/dev/null || true
 
 "${APT[@]}" purge quillmoor >/dev/null
 trap 'rm -rf "$WORK"' EXIT
