@@ -513,6 +513,247 @@ template <typename T> T load(const std::uint8_t* p) {
     return v;
 }
 
+// One row of the file's samples and where it goes: the picture's row and,
+// when the picture has one, its alpha row.
+struct RowJob {
+    const Layout& layout;
+    const Plan& plan;
+    std::size_t rowBytes; // of the file's row
+    unsigned maxSmall;    // the largest 2- or 4-bit sample
+};
+using RowConverter = void (*)(const RowJob& job, const std::uint8_t* in, std::uint8_t* out,
+                              std::uint8_t* alpha);
+
+void convertBw1(const RowJob& job, const std::uint8_t* in, std::uint8_t* out, std::uint8_t*) {
+    if (job.plan.invert)
+        for (std::size_t i = 0; i < job.rowBytes; ++i)
+            out[i] = std::uint8_t(~in[i]);
+    else
+        std::memcpy(out, in, job.rowBytes);
+}
+
+void convertGraySmall(const RowJob& job, const std::uint8_t* in, std::uint8_t* out, std::uint8_t*) {
+    const int bps = job.layout.bps;
+    for (std::uint32_t x = 0; x < job.layout.width; ++x) {
+        const std::size_t bit = std::size_t(x) * bps;
+        const unsigned v = (in[bit / 8] >> (8 - bps - bit % 8)) & job.maxSmall;
+        const unsigned g = v * 255 / job.maxSmall;
+        out[x] = std::uint8_t(job.plan.invert ? 255 - g : g);
+    }
+}
+
+void convertPalette(const RowJob& job, const std::uint8_t* in, std::uint8_t* out, std::uint8_t*) {
+    const int bps = job.layout.bps;
+    if (bps == 8) {
+        std::memcpy(out, in, job.layout.width);
+        return;
+    }
+    for (std::uint32_t x = 0; x < job.layout.width; ++x) {
+        const std::size_t bit = std::size_t(x) * bps;
+        out[x] = std::uint8_t((in[bit / 8] >> (8 - bps - bit % 8)) & job.maxSmall);
+    }
+}
+
+void convertGray8(const RowJob& job, const std::uint8_t* in, std::uint8_t* out,
+                  std::uint8_t* alpha) {
+    const Plan& plan = job.plan;
+    const int spp = job.layout.spp;
+    for (std::uint32_t x = 0; x < job.layout.width; ++x) {
+        unsigned g = in[std::size_t(x) * spp];
+        if (alpha) {
+            const unsigned a = in[std::size_t(x) * spp + plan.alphaIndex];
+            alpha[x] = std::uint8_t(a);
+            if (plan.associated)
+                g = unpremultiply(g, a);
+        }
+        out[x] = std::uint8_t(plan.invert ? 255 - g : g);
+    }
+}
+
+void convertGray16(const RowJob& job, const std::uint8_t* in, std::uint8_t* out,
+                   std::uint8_t* alpha) {
+    const Plan& plan = job.plan;
+    const int spp = job.layout.spp;
+    auto* o = reinterpret_cast<std::uint16_t*>(out);
+    for (std::uint32_t x = 0; x < job.layout.width; ++x) {
+        std::uint32_t g = load<std::uint16_t>(in + std::size_t(x) * spp * 2);
+        if (alpha) {
+            const std::uint32_t a =
+                load<std::uint16_t>(in + (std::size_t(x) * spp + plan.alphaIndex) * 2);
+            alpha[x] = std::uint8_t(a >> 8);
+            if (plan.associated)
+                g = unpremultiply16(g, a);
+        }
+        o[x] = std::uint16_t(plan.invert ? 65535 - g : g);
+    }
+}
+
+void convertGray32(const RowJob& job, const std::uint8_t* in, std::uint8_t* out,
+                   std::uint8_t* alpha) {
+    const Plan& plan = job.plan;
+    const int spp = job.layout.spp;
+    auto* o = reinterpret_cast<std::uint16_t*>(out);
+    for (std::uint32_t x = 0; x < job.layout.width; ++x) {
+        const std::uint32_t g = load<std::uint32_t>(in + std::size_t(x) * spp * 4) >> 16;
+        if (alpha)
+            alpha[x] = std::uint8_t(
+                load<std::uint32_t>(in + (std::size_t(x) * spp + plan.alphaIndex) * 4) >> 24);
+        o[x] = std::uint16_t(plan.invert ? 65535 - g : g);
+    }
+}
+
+void convertGrayFloat(const RowJob& job, const std::uint8_t* in, std::uint8_t* out,
+                      std::uint8_t* alpha) {
+    const int spp = job.layout.spp;
+    const std::uint32_t w = job.layout.width;
+    auto* o = reinterpret_cast<float*>(out);
+    for (std::uint32_t x = 0; x < w; ++x) {
+        if (job.layout.bps == 64)
+            o[x] = float(load<double>(in + std::size_t(x) * spp * 8));
+        else
+            o[x] = load<float>(in + std::size_t(x) * spp * 4);
+    }
+    if (alpha)
+        std::fill(alpha, alpha + w, 255); // float alpha: not worth a plane of its own
+}
+
+void convertRgb8(const RowJob& job, const std::uint8_t* in, std::uint8_t* out,
+                 std::uint8_t* alpha) {
+    const Plan& plan = job.plan;
+    const int spp = job.layout.spp;
+    const std::uint32_t w = job.layout.width;
+    if (spp == 3) {
+        std::memcpy(out, in, std::size_t(w) * 3);
+        return;
+    }
+    for (std::uint32_t x = 0; x < w; ++x, in += spp, out += 3) {
+        if (alpha) {
+            const unsigned a = in[plan.alphaIndex];
+            alpha[x] = std::uint8_t(a);
+            if (plan.associated) {
+                out[0] = unpremultiply(in[0], a), out[1] = unpremultiply(in[1], a),
+                out[2] = unpremultiply(in[2], a);
+                continue;
+            }
+        }
+        out[0] = in[0], out[1] = in[1], out[2] = in[2];
+    }
+}
+
+void convertRgb16(const RowJob& job, const std::uint8_t* in, std::uint8_t* out,
+                  std::uint8_t* alpha) {
+    const Plan& plan = job.plan;
+    const int spp = job.layout.spp;
+    auto* o = reinterpret_cast<std::uint16_t*>(out);
+    for (std::uint32_t x = 0; x < job.layout.width; ++x, in += spp * 2, o += 3) {
+        const std::uint32_t r = load<std::uint16_t>(in), g = load<std::uint16_t>(in + 2),
+                            b = load<std::uint16_t>(in + 4);
+        if (alpha) {
+            const std::uint32_t a = load<std::uint16_t>(in + plan.alphaIndex * 2);
+            alpha[x] = std::uint8_t(a >> 8);
+            if (plan.associated) {
+                o[0] = unpremultiply16(r, a), o[1] = unpremultiply16(g, a),
+                o[2] = unpremultiply16(b, a);
+                continue;
+            }
+        }
+        o[0] = std::uint16_t(r), o[1] = std::uint16_t(g), o[2] = std::uint16_t(b);
+    }
+}
+
+void convertCmyk8(const RowJob& job, const std::uint8_t* in, std::uint8_t* out,
+                  std::uint8_t* alpha) {
+    const int spp = job.layout.spp;
+    for (std::uint32_t x = 0; x < job.layout.width; ++x, in += spp, out += 4) {
+        std::memcpy(out, in, 4);
+        if (alpha)
+            alpha[x] = in[job.plan.alphaIndex];
+    }
+}
+
+void convertCmyk16(const RowJob& job, const std::uint8_t* in, std::uint8_t* out,
+                   std::uint8_t* alpha) {
+    const int spp = job.layout.spp;
+    for (std::uint32_t x = 0; x < job.layout.width; ++x, in += spp * 2, out += 4) {
+        for (int c = 0; c < 4; ++c)
+            out[c] = std::uint8_t(load<std::uint16_t>(in + c * 2) >> 8);
+        if (alpha)
+            alpha[x] = std::uint8_t(load<std::uint16_t>(in + job.plan.alphaIndex * 2) >> 8);
+    }
+}
+
+void convertLab8(const RowJob& job, const std::uint8_t* in, std::uint8_t* out,
+                 std::uint8_t* alpha) {
+    // ICC Lab stores a and b offset by 128; CIELab as signed bytes, as we do.
+    const std::uint8_t shift = job.plan.target == Target::IccLab8 ? 128 : 0;
+    const int spp = job.layout.spp;
+    for (std::uint32_t x = 0; x < job.layout.width; ++x, in += spp, out += 3) {
+        out[0] = in[0];
+        out[1] = std::uint8_t(in[1] - shift);
+        out[2] = std::uint8_t(in[2] - shift);
+        if (alpha)
+            alpha[x] = in[job.plan.alphaIndex];
+    }
+}
+
+// The converter of the direct path's target; null for the fallback.
+RowConverter rowConverter(Target target) {
+    switch (target) {
+    case Target::Bw1:
+        return &convertBw1;
+    case Target::GraySmall:
+        return &convertGraySmall;
+    case Target::Gray8:
+        return &convertGray8;
+    case Target::Gray16:
+        return &convertGray16;
+    case Target::Gray32:
+        return &convertGray32;
+    case Target::GrayFloat:
+        return &convertGrayFloat;
+    case Target::Palette:
+        return &convertPalette;
+    case Target::Rgb8:
+        return &convertRgb8;
+    case Target::Rgb16:
+        return &convertRgb16;
+    case Target::Cmyk8:
+        return &convertCmyk8;
+    case Target::Cmyk16:
+        return &convertCmyk16;
+    case Target::Lab8:
+    case Target::IccLab8:
+        return &convertLab8;
+    case Target::Fallback:
+        break;
+    }
+    return nullptr;
+}
+
+// Kinds whose rows are the file's rows byte for byte, with no row padding:
+// libtiff may decode straight into the picture.
+bool rowsAreTheFilesRows(const Plan& plan, int spp, int bps) {
+    if (plan.invert || plan.alphaIndex >= 0)
+        return false;
+    switch (plan.target) {
+    case Target::Bw1:
+        return true;
+    case Target::Palette:
+        return bps == 8;
+    case Target::Gray8:
+    case Target::Gray16:
+        return spp == 1;
+    case Target::Rgb8:
+    case Target::Rgb16:
+    case Target::Lab8:
+        return spp == 3;
+    case Target::Cmyk8:
+        return spp == 4;
+    default:
+        return false;
+    }
+}
+
 // Decodes through libtiff's RGBA interface: any photometric libtiff knows.
 ReadResult readThroughRgba(TIFF* tif, const TiffFile& file, const ReadSource& source,
                            const Layout& l) {
@@ -606,171 +847,16 @@ ReadResult readDirectory(TIFF* tif, const TiffFile& file, const ReadSource& sour
     if (plan.alphaIndex >= 0)
         picture.addAlpha();
 
-    std::uint8_t* bits = picture.mutableBits();
-    const std::int64_t stride = picture.stride();
-    const int spp = l.spp;
-    const unsigned maxSmall = l.bps < 8 ? (1u << l.bps) - 1 : 0; // 2- and 4-bit samples only
-
+    const RowJob job{l, plan, rowBytes, l.bps < 8 ? (1u << l.bps) - 1 : 0};
+    const RowConverter convert = rowConverter(plan.target);
     auto sink = [&](std::uint32_t y, const std::uint8_t* in) {
-        std::uint8_t* out = bits + std::int64_t(y) * stride;
         std::uint8_t* alpha = plan.alphaIndex >= 0 ? picture.mutableAlphaRow(int(y)) : nullptr;
-        const std::uint32_t w = l.width;
-        switch (plan.target) {
-        case Target::Bw1:
-            if (plan.invert)
-                for (std::size_t i = 0; i < rowBytes; ++i)
-                    out[i] = std::uint8_t(~in[i]);
-            else
-                std::memcpy(out, in, rowBytes);
-            break;
-        case Target::GraySmall:
-            for (std::uint32_t x = 0; x < w; ++x) {
-                const std::size_t bit = std::size_t(x) * l.bps;
-                const unsigned v = (in[bit / 8] >> (8 - l.bps - bit % 8)) & maxSmall;
-                const unsigned g = v * 255 / maxSmall;
-                out[x] = std::uint8_t(plan.invert ? 255 - g : g);
-            }
-            break;
-        case Target::Palette:
-            if (l.bps == 8) {
-                std::memcpy(out, in, w);
-            } else {
-                for (std::uint32_t x = 0; x < w; ++x) {
-                    const std::size_t bit = std::size_t(x) * l.bps;
-                    out[x] = std::uint8_t((in[bit / 8] >> (8 - l.bps - bit % 8)) & maxSmall);
-                }
-            }
-            break;
-        case Target::Gray8:
-            for (std::uint32_t x = 0; x < w; ++x) {
-                unsigned g = in[std::size_t(x) * spp];
-                if (alpha) {
-                    const unsigned a = in[std::size_t(x) * spp + plan.alphaIndex];
-                    alpha[x] = std::uint8_t(a);
-                    if (plan.associated)
-                        g = unpremultiply(g, a);
-                }
-                out[x] = std::uint8_t(plan.invert ? 255 - g : g);
-            }
-            break;
-        case Target::Gray16: {
-            auto* o = reinterpret_cast<std::uint16_t*>(out);
-            for (std::uint32_t x = 0; x < w; ++x) {
-                std::uint32_t g = load<std::uint16_t>(in + std::size_t(x) * spp * 2);
-                if (alpha) {
-                    const std::uint32_t a =
-                        load<std::uint16_t>(in + (std::size_t(x) * spp + plan.alphaIndex) * 2);
-                    alpha[x] = std::uint8_t(a >> 8);
-                    if (plan.associated)
-                        g = unpremultiply16(g, a);
-                }
-                o[x] = std::uint16_t(plan.invert ? 65535 - g : g);
-            }
-            break;
-        }
-        case Target::Gray32: {
-            auto* o = reinterpret_cast<std::uint16_t*>(out);
-            for (std::uint32_t x = 0; x < w; ++x) {
-                const std::uint32_t g = load<std::uint32_t>(in + std::size_t(x) * spp * 4) >> 16;
-                if (alpha)
-                    alpha[x] = std::uint8_t(
-                        load<std::uint32_t>(in + (std::size_t(x) * spp + plan.alphaIndex) * 4) >>
-                        24);
-                o[x] = std::uint16_t(plan.invert ? 65535 - g : g);
-            }
-            break;
-        }
-        case Target::GrayFloat: {
-            auto* o = reinterpret_cast<float*>(out);
-            for (std::uint32_t x = 0; x < w; ++x) {
-                if (l.bps == 64)
-                    o[x] = float(load<double>(in + std::size_t(x) * spp * 8));
-                else
-                    o[x] = load<float>(in + std::size_t(x) * spp * 4);
-            }
-            if (alpha)
-                std::fill(alpha, alpha + w, 255); // float alpha: not worth a plane of its own
-            break;
-        }
-        case Target::Rgb8:
-            if (spp == 3) {
-                std::memcpy(out, in, std::size_t(w) * 3);
-                break;
-            }
-            for (std::uint32_t x = 0; x < w; ++x, in += spp, out += 3) {
-                if (alpha) {
-                    const unsigned a = in[plan.alphaIndex];
-                    alpha[x] = std::uint8_t(a);
-                    if (plan.associated) {
-                        out[0] = unpremultiply(in[0], a), out[1] = unpremultiply(in[1], a),
-                        out[2] = unpremultiply(in[2], a);
-                        continue;
-                    }
-                }
-                out[0] = in[0], out[1] = in[1], out[2] = in[2];
-            }
-            break;
-        case Target::Rgb16: {
-            auto* o = reinterpret_cast<std::uint16_t*>(out);
-            for (std::uint32_t x = 0; x < w; ++x, in += spp * 2, o += 3) {
-                const std::uint32_t r = load<std::uint16_t>(in), g = load<std::uint16_t>(in + 2),
-                                    b = load<std::uint16_t>(in + 4);
-                if (alpha) {
-                    const std::uint32_t a = load<std::uint16_t>(in + plan.alphaIndex * 2);
-                    alpha[x] = std::uint8_t(a >> 8);
-                    if (plan.associated) {
-                        o[0] = unpremultiply16(r, a), o[1] = unpremultiply16(g, a),
-                        o[2] = unpremultiply16(b, a);
-                        continue;
-                    }
-                }
-                o[0] = std::uint16_t(r), o[1] = std::uint16_t(g), o[2] = std::uint16_t(b);
-            }
-            break;
-        }
-        case Target::Cmyk8:
-            for (std::uint32_t x = 0; x < w; ++x, in += spp, out += 4) {
-                std::memcpy(out, in, 4);
-                if (alpha)
-                    alpha[x] = in[plan.alphaIndex];
-            }
-            break;
-        case Target::Cmyk16:
-            for (std::uint32_t x = 0; x < w; ++x, in += spp * 2, out += 4) {
-                for (int c = 0; c < 4; ++c)
-                    out[c] = std::uint8_t(load<std::uint16_t>(in + c * 2) >> 8);
-                if (alpha)
-                    alpha[x] = std::uint8_t(load<std::uint16_t>(in + plan.alphaIndex * 2) >> 8);
-            }
-            break;
-        case Target::Lab8:
-        case Target::IccLab8: {
-            // ICC Lab stores a and b offset by 128; CIELab as signed bytes, as we do.
-            const std::uint8_t shift = plan.target == Target::IccLab8 ? 128 : 0;
-            for (std::uint32_t x = 0; x < w; ++x, in += spp, out += 3) {
-                out[0] = in[0];
-                out[1] = std::uint8_t(in[1] - shift);
-                out[2] = std::uint8_t(in[2] - shift);
-                if (alpha)
-                    alpha[x] = in[plan.alphaIndex];
-            }
-            break;
-        }
-        case Target::Fallback:
-            break;
-        }
+        convert(job, in, picture.mutableRow(int(y)), alpha);
     };
-
-    // Kinds whose rows are the file's rows byte for byte, with no row padding.
-    const bool identity =
-        !plan.invert && plan.alphaIndex < 0 &&
-        ((plan.target == Target::Bw1) || (plan.target == Target::Palette && l.bps == 8) ||
-         (plan.target == Target::Gray8 && spp == 1) ||
-         (plan.target == Target::Gray16 && spp == 1) || (plan.target == Target::Rgb8 && spp == 3) ||
-         (plan.target == Target::Rgb16 && spp == 3) || (plan.target == Target::Cmyk8 && spp == 4) ||
-         (plan.target == Target::Lab8 && spp == 3));
     std::uint8_t* direct =
-        identity && std::int64_t(rowBytes) == picture.stride() ? picture.mutableBits() : nullptr;
+        rowsAreTheFilesRows(plan, l.spp, l.bps) && std::int64_t(rowBytes) == picture.stride()
+            ? picture.mutableBits()
+            : nullptr;
     const bool complete = forEachRow(tif, file, l, rowBytes, direct, sink);
     if (plan.target == Target::GrayFloat)
         normaliseFloat(tif, picture, plan.invert);
