@@ -7,6 +7,7 @@
 // Files that break the rules but still make sense are decoded as far as they
 // go and reported as aborted, so nothing doubtful passes as a clean read.
 #include "image/Error.h"
+#include "image/formats/ByteReader.h"
 #include "image/formats/Readers.h"
 
 #include <algorithm>
@@ -21,14 +22,6 @@ namespace {
 
 constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kJpeg = 4, kPng = 5,
                         kAlphaBitFields = 6;
-
-std::uint16_t u16(const std::uint8_t* p) {
-    return std::uint16_t(p[0] | p[1] << 8);
-}
-std::uint32_t u32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
 
 struct Header {
     std::uint32_t size = 0;
@@ -68,21 +61,21 @@ constexpr std::uint64_t kMaxPixelsPerByte = 512;
 class BmpDecoder {
 public:
     BmpDecoder(const ReadSource& source)
-        : source_(source), data_(source.bytes.data()), size_(source.bytes.size()) {}
+        : source_(source), in_(source.bytes), size_(source.bytes.size()) {}
 
     ReadResult run() {
         ReadResult result;
         result.aborted = true;
         std::size_t headerPos = 0;
         std::size_t pixelOffset = 0;
-        if (size_ >= 2 && data_[0] == 'B' && data_[1] == 'M') {
+        if (size_ >= 2 && in_.u8At(0) == 'B' && in_.u8At(1) == 'M') {
             if (size_ < 18)
                 return result;
-            if (u32(data_ + 2) > size_)
+            if (in_.u32leAt(2) > size_)
                 doubtful_ = true; // file size field larger than the file
-            pixelOffset = u32(data_ + 10);
+            pixelOffset = in_.u32leAt(10);
             headerPos = 14;
-        } else if (size_ < 4 || !plausibleHeaderSize(u32(data_))) {
+        } else if (size_ < 4 || !plausibleHeaderSize(in_.u32leAt(0))) {
             return result; // neither a file nor a bare DIB as the clipboard holds it
         }
         if (!readHeader(headerPos))
@@ -101,7 +94,7 @@ public:
             if (palettePos + 4 * n > size_)
                 return result;
             for (std::size_t i = 0; i < n; ++i)
-                h_.masks[i] = u32(data_ + palettePos + 4 * i);
+                h_.masks[i] = in_.u32leAt(palettePos + 4 * i);
             palettePos += 4 * n;
         }
         readPalette(palettePos, pixelOffset);
@@ -142,13 +135,12 @@ public:
             pal.resize(std::size_t(1) << bpp); // indices past the file's palette show black
             picture.setPalette(std::move(pal));
         }
-        const std::uint8_t* pixels = data_ + pixelOffset;
-        const std::size_t available = size_ - pixelOffset;
+        const std::span<const std::uint8_t> pixels = source_.bytes.subspan(pixelOffset);
         bool complete = false;
         if (rle)
-            complete = decodeRle(picture, pixels, available);
+            complete = decodeRle(picture, pixels);
         else
-            complete = decodeRows(picture, pixels, available, invertBw);
+            complete = decodeRows(picture, pixels, invertBw);
 
         if (h.xPelsPerMeter > 0 && h.yPelsPerMeter > 0) {
             // One density more than 100 times the other is nonsense, not a pixel shape.
@@ -177,41 +169,40 @@ private:
         if (pos + 4 > size_)
             return false;
         Header& h = h_;
-        h.size = u32(data_ + pos);
+        h.size = in_.u32leAt(pos);
         if (h.size < 12 || pos + std::min<std::uint32_t>(h.size, 124) > size_)
             return false;
-        const std::uint8_t* p = data_ + pos;
         if (h.size == 12) {
             h.os2 = true;
-            h.width = u16(p + 4);
-            h.height = u16(p + 6);
-            h.planes = u16(p + 8);
-            h.bitCount = u16(p + 10);
+            h.width = in_.u16leAt(pos + 4);
+            h.height = in_.u16leAt(pos + 6);
+            h.planes = in_.u16leAt(pos + 8);
+            h.bitCount = in_.u16leAt(pos + 10);
         } else {
             if (h.size < 16)
                 return false;
-            h.width = std::int32_t(u32(p + 4));
-            h.height = std::int32_t(u32(p + 8));
-            h.planes = u16(p + 12);
-            h.bitCount = u16(p + 14);
+            h.width = std::int32_t(in_.u32leAt(pos + 4));
+            h.height = std::int32_t(in_.u32leAt(pos + 8));
+            h.planes = in_.u16leAt(pos + 12);
+            h.bitCount = in_.u16leAt(pos + 14);
             h.os2 = h.size == 16 || h.size == 64;
             if (!plausibleHeaderSize(h.size))
                 doubtful_ = true;
             if (h.size >= 20)
-                h.compression = u32(p + 16);
+                h.compression = in_.u32leAt(pos + 16);
             if (h.size >= 24)
-                h.sizeImage = u32(p + 20);
+                h.sizeImage = in_.u32leAt(pos + 20);
             if (h.size >= 32) {
-                h.xPelsPerMeter = std::int32_t(u32(p + 24));
-                h.yPelsPerMeter = std::int32_t(u32(p + 28));
+                h.xPelsPerMeter = std::int32_t(in_.u32leAt(pos + 24));
+                h.yPelsPerMeter = std::int32_t(in_.u32leAt(pos + 28));
             }
             if (h.size >= 36)
-                h.colorsUsed = u32(p + 32);
+                h.colorsUsed = in_.u32leAt(pos + 32);
             if (!h.os2 && h.size >= 52)
                 for (int i = 0; i < 3; ++i)
-                    h.masks[i] = u32(p + 40 + 4 * i);
+                    h.masks[i] = in_.u32leAt(pos + 40 + 4 * std::size_t(i));
             if (!h.os2 && h.size >= 56)
-                h.masks[3] = u32(p + 52);
+                h.masks[3] = in_.u32leAt(pos + 52);
             // OS/2 2.x numbers its schemes differently: 3 is Huffman, 4 RLE24.
             if (h.os2 && (h.compression == 3 || h.compression == 4))
                 h.compression = 100 + h.compression;
@@ -247,8 +238,8 @@ private:
         count = std::min(count, room);
         palette_.resize(count);
         for (std::size_t i = 0; i < count; ++i) {
-            const std::uint8_t* e = data_ + pos + i * entrySize();
-            palette_[i] = {e[2], e[1], e[0]};
+            const std::size_t e = pos + i * entrySize();
+            palette_[i] = {in_.u8At(e + 2), in_.u8At(e + 1), in_.u8At(e)};
         }
     }
 
@@ -267,13 +258,12 @@ private:
         return int(h_.topDown ? fileRow : h_.height - 1 - fileRow);
     }
 
-    bool decodeRows(Picture& picture, const std::uint8_t* src, std::size_t available,
-                    bool invertBw) {
+    bool decodeRows(Picture& picture, std::span<const std::uint8_t> pixels, bool invertBw) {
         const int bpp = h_.bitCount;
         const int w = picture.width();
         const std::size_t srcStride = ((std::size_t(w) * bpp + 31) / 32) * 4;
         const std::int64_t rows =
-            std::min<std::int64_t>(h_.height, std::int64_t(available / srcStride));
+            std::min<std::int64_t>(h_.height, std::int64_t(pixels.size() / srcStride));
         const bool fieldMasks = h_.compression == kBitFields || h_.compression == kAlphaBitFields;
         std::uint32_t masks[4] = {h_.masks[0], h_.masks[1], h_.masks[2], h_.masks[3]};
         if (!fieldMasks || (masks[0] | masks[1] | masks[2]) == 0) {
@@ -291,7 +281,7 @@ private:
         const unsigned paletteSize = unsigned(palette_.size());
         std::uint8_t* bits = picture.mutableBits();
         for (std::int64_t fr = 0; fr < rows; ++fr) {
-            const std::uint8_t* in = src + std::size_t(fr) * srcStride;
+            const std::uint8_t* in = pixels.data() + std::size_t(fr) * srcStride;
             const int y = destRow(fr);
             std::uint8_t* out = bits + std::int64_t(y) * picture.stride();
             if (picture.kind() == PixelKind::Bw1) {
@@ -312,9 +302,10 @@ private:
                     out[0] = in[2], out[1] = in[1], out[2] = in[0];
             } else {
                 std::uint8_t* arow = alpha ? picture.mutableAlphaRow(y) : nullptr;
+                const ByteReader row(std::span(in, srcStride));
                 for (int x = 0; x < w; ++x, out += 3) {
-                    const std::uint32_t px =
-                        bpp == 16 ? u16(in + 2 * std::size_t(x)) : u32(in + 4 * std::size_t(x));
+                    const std::uint32_t px = bpp == 16 ? row.u16leAt(2 * std::size_t(x))
+                                                       : row.u32leAt(4 * std::size_t(x));
                     out[0] = r(px), out[1] = g(px), out[2] = b(px);
                     if (arow) {
                         arow[x] = a(px);
@@ -330,7 +321,8 @@ private:
     }
 
     // RLE8 / RLE4. Pixels a delta skips keep index 0.
-    bool decodeRle(Picture& picture, const std::uint8_t* src, std::size_t n) {
+    bool decodeRle(Picture& picture, std::span<const std::uint8_t> src) {
+        const std::size_t n = src.size();
         const bool four = h_.compression == kRle4;
         const int w = picture.width();
         const std::int64_t hgt = h_.height;
@@ -407,7 +399,7 @@ private:
     }
 
     const ReadSource& source_;
-    const std::uint8_t* data_;
+    const ByteReader in_;
     std::size_t size_;
     Header h_;
     std::vector<Rgb> palette_;

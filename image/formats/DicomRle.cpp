@@ -1,15 +1,12 @@
 #include "image/formats/DicomRle.h"
 
+#include "image/formats/ByteReader.h"
+
 #include <cstring>
 
 namespace qm {
 
 namespace {
-
-std::uint32_t le32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
 
 // PackBits into exactly out.size() bytes; false when the data runs out first.
 bool unpackBits(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
@@ -42,15 +39,16 @@ std::vector<std::uint8_t> decodeDicomRleFrame(std::span<const std::uint8_t> frag
                                               int height, int samples, int bytesPerSample) {
     constexpr std::size_t kHeader = 64;
     const int segments = samples * bytesPerSample;
+    const ByteReader header(fragment);
     if (width <= 0 || height <= 0 || segments <= 0 || segments > 15 || fragment.size() < kHeader ||
-        le32(fragment.data()) != std::uint32_t(segments))
+        header.u32leAt(0) != std::uint32_t(segments))
         return {};
     const std::size_t plane = std::size_t(width) * std::size_t(height);
     std::vector<std::uint8_t> planes(plane * std::size_t(segments));
     for (int s = 0; s < segments; ++s) {
-        const std::size_t begin = le32(fragment.data() + 4 + 4 * s);
+        const std::size_t begin = header.u32leAt(4 + 4 * std::size_t(s));
         const std::size_t end =
-            s + 1 < segments ? le32(fragment.data() + 8 + 4 * s) : fragment.size();
+            s + 1 < segments ? header.u32leAt(8 + 4 * std::size_t(s)) : fragment.size();
         if (begin < kHeader || begin > end || end > fragment.size() ||
             !unpackBits(fragment.subspan(begin, end - begin),
                         std::span(planes).subspan(plane * std::size_t(s), plane)))

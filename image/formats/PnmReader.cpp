@@ -7,6 +7,7 @@
 //   PAM CMYK                             -> Cmyk32; a PAM alpha sample goes to the alpha plane
 // The header's size is trusted only as far as the file's data reaches: a
 // short file gives the rows it holds, with the aborted flag.
+#include "image/formats/ByteReader.h"
 #include "image/formats/Readers.h"
 
 #include <algorithm>
@@ -309,10 +310,11 @@ int readRawRows(Input& in, const Header& h, int depth, Picture& p) {
     for (int y = 0; y < p.height(); ++y) {
         if (in.remaining() < rowBytes)
             return y;
-        const std::uint8_t* d = in.here();
+        const ByteReader row(std::span(in.here(), rowBytes));
+        std::size_t at = 0;
         for (int x = 0; x < w; ++x) {
-            for (int c = 0; c < depth; ++c, d += bytes)
-                s[c] = bytes == 2 ? unsigned(d[0]) << 8 | d[1] : d[0];
+            for (int c = 0; c < depth; ++c, at += bytes)
+                s[c] = bytes == 2 ? row.u16beAt(at) : row.u8At(at);
             sink.put(x, y, s);
         }
         in.advance(rowBytes);

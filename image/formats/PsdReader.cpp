@@ -4,6 +4,7 @@
 #include "image/formats/Readers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -43,14 +44,6 @@ bool unpackBits(std::span<const std::uint8_t> in, std::uint8_t* out, std::size_t
         }
     }
     return n == size;
-}
-
-float floatBE(const std::uint8_t* p) {
-    const std::uint32_t v = (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) |
-                            (std::uint32_t(p[2]) << 8) | p[3];
-    float f;
-    std::memcpy(&f, &v, 4);
-    return f;
 }
 
 } // namespace
@@ -225,14 +218,18 @@ ReadResult readPsd(const ReadSource& source, int) {
             }
             if (c >= usedChannels)
                 continue;
+            const ByteReader samples(std::span(data, rowBytes));
+            auto floatAt = [&](std::size_t at) {
+                return std::bit_cast<float>(samples.u32beAt(at));
+            };
             if (c == colourChannels) { // transparency of the merged picture
                 std::uint8_t* a = picture.mutableAlphaRow(int(y));
                 for (std::uint32_t x = 0; x < width; ++x)
-                    a[x] = depth == 8 ? data[x]
-                           : depth == 16
-                               ? data[x * 2]
-                               : std::uint8_t(
-                                     std::clamp(floatBE(data + x * 4), 0.0f, 1.0f) * 255.0f + 0.5f);
+                    a[x] =
+                        depth == 8 ? data[x]
+                        : depth == 16
+                            ? data[x * 2]
+                            : std::uint8_t(std::clamp(floatAt(x * 4), 0.0f, 1.0f) * 255.0f + 0.5f);
                 continue;
             }
             std::uint8_t* out = picture.mutableRow(int(y));
@@ -247,12 +244,11 @@ ReadResult readPsd(const ReadSource& source, int) {
                 break;
             case PixelKind::Gray16:
                 for (std::uint32_t x = 0; x < width; ++x)
-                    reinterpret_cast<std::uint16_t*>(out)[x] =
-                        std::uint16_t((data[x * 2] << 8) | data[x * 2 + 1]);
+                    reinterpret_cast<std::uint16_t*>(out)[x] = samples.u16beAt(x * 2);
                 break;
             case PixelKind::GrayFloat32:
                 for (std::uint32_t x = 0; x < width; ++x)
-                    reinterpret_cast<float*>(out)[x] = floatBE(data + x * 4);
+                    reinterpret_cast<float*>(out)[x] = floatAt(x * 4);
                 break;
             case PixelKind::Rgb24:
                 for (std::uint32_t x = 0; x < width; ++x)
@@ -262,9 +258,9 @@ ReadResult readPsd(const ReadSource& source, int) {
                 for (std::uint32_t x = 0; x < width; ++x) {
                     std::uint16_t v;
                     if (depth == 16) {
-                        v = std::uint16_t((data[x * 2] << 8) | data[x * 2 + 1]);
+                        v = samples.u16beAt(x * 2);
                     } else { // 32-bit float, 0 to 1
-                        const float f = std::clamp(floatBE(data + x * 4), 0.0f, 1.0f);
+                        const float f = std::clamp(floatAt(x * 4), 0.0f, 1.0f);
                         v = std::uint16_t(f * 65535.0f + 0.5f);
                     }
                     reinterpret_cast<std::uint16_t*>(out)[x * 3 + std::uint32_t(c)] = v;

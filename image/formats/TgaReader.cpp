@@ -157,13 +157,15 @@ ReadResult readTga(const ReadSource& source, int) {
     for (int sy = 0; sy < completeRows; ++sy) {
         const int y = topDown ? sy : outHeight - 1 - sy;
         const std::uint8_t* src = raw.data() + std::size_t(sy) * width * bytesPerPixel;
+        const ByteReader pixels(std::span(src, std::size_t(width) * bytesPerPixel));
         std::uint8_t* out = picture.mutableRow(y);
         std::uint8_t* outAlpha = alpha ? picture.mutableAlphaRow(y) : nullptr;
         for (int sx = 0; sx < width; ++sx) {
             const int x = rightToLeft ? width - 1 - sx : sx;
-            const std::uint8_t* s = src + std::size_t(sx) * bytesPerPixel;
+            const std::size_t at = std::size_t(sx) * bytesPerPixel;
+            const std::uint8_t* s = src + at;
             if (baseType == 1) {
-                const int index = depth == 8 ? s[0] : (s[0] | (s[1] << 8));
+                const int index = depth == 8 ? s[0] : pixels.u16leAt(at);
                 const Bgra c =
                     std::size_t(index) < colorMap.size() ? colorMap[std::size_t(index)] : Bgra{};
                 if (kind == PixelKind::Palette8) {
@@ -176,7 +178,7 @@ ReadResult readTga(const ReadSource& source, int) {
             } else if (baseType == 2) {
                 Bgra c;
                 if (depth <= 16)
-                    c = fromPacked16(std::uint16_t(s[0] | (s[1] << 8)), alpha);
+                    c = fromPacked16(pixels.u16leAt(at), alpha);
                 else
                     c = {s[0], s[1], s[2], depth == 32 ? s[3] : std::uint8_t(255)};
                 out[x * 3] = c.r, out[x * 3 + 1] = c.g, out[x * 3 + 2] = c.b;

@@ -1,5 +1,6 @@
 // Enhanced Windows Metafile (32-bit records). EMF+ comments are skipped; the
 // plain records that dual files carry beside them are drawn.
+#include "image/formats/ByteReader.h"
 #include "image/formats/metafile/Player.h"
 #include "image/formats/metafile/Text.h"
 
@@ -16,21 +17,16 @@ constexpr std::uint32_t kSignature = 0x464D4520; // " EMF"
 
 // One record, fields read by offset from the record's start.
 struct Rec {
+    explicit Rec(std::span<const std::uint8_t> bytes) : b(bytes), in(bytes) {}
     std::span<const std::uint8_t> b;
-    std::uint32_t u(std::size_t at) const {
-        if (at + 4 > b.size())
-            return 0;
-        return std::uint32_t(b[at]) | (std::uint32_t(b[at + 1]) << 8) |
-               (std::uint32_t(b[at + 2]) << 16) | (std::uint32_t(b[at + 3]) << 24);
-    }
-    std::int32_t i(std::size_t at) const { return std::int32_t(u(at)); }
-    std::int16_t s(std::size_t at) const {
-        return at + 2 <= b.size() ? std::int16_t(b[at] | (b[at + 1] << 8)) : 0;
-    }
+    ByteReader in;
+    std::uint32_t u(std::size_t at) const { return in.u32leAt(at); }
+    std::int32_t i(std::size_t at) const { return in.i32leAt(at); }
+    std::int16_t s(std::size_t at) const { return in.i16leAt(at); }
     float f(std::size_t at) const { return std::bit_cast<float>(u(at)); }
     double d(std::size_t at) const { return i(at); }
     Rgb color(std::size_t at) const {
-        return at + 3 <= b.size() ? Rgb{b[at], b[at + 1], b[at + 2]} : Rgb{};
+        return in.has(at, 3) ? Rgb{in.u8At(at), in.u8At(at + 1), in.u8At(at + 2)} : Rgb{};
     }
     PointD point(std::size_t at) const { return {d(at), d(at + 4)}; }
     RectD rect(std::size_t at) const { return {d(at), d(at + 4), d(at + 8), d(at + 12)}; }

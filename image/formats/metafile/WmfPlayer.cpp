@@ -14,11 +14,11 @@ constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
 
 // A record's parameters as 16-bit words, read with bounds checks.
 struct Params {
+    explicit Params(std::span<const std::uint8_t> bytes) : b(bytes), in(bytes) {}
     std::span<const std::uint8_t> b;
+    ByteReader in;
     std::size_t words() const { return b.size() / 2; }
-    std::int16_t s(std::size_t i) const {
-        return i * 2 + 1 < b.size() ? std::int16_t(b[i * 2] | (b[i * 2 + 1] << 8)) : 0;
-    }
+    std::int16_t s(std::size_t i) const { return in.i16leAt(i * 2); }
     std::uint16_t u(std::size_t i) const { return std::uint16_t(s(i)); }
     std::uint32_t u32(std::size_t i) const { return u(i) | (std::uint32_t(u(i + 1)) << 16); }
     Rgb color(std::size_t i) const {
