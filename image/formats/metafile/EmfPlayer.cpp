@@ -1,6 +1,7 @@
 // Enhanced Windows Metafile (32-bit records). EMF+ comments are skipped; the
 // plain records that dual files carry beside them are drawn.
 #include "image/formats/ByteReader.h"
+#include "image/formats/metafile/Bitmap.h"
 #include "image/formats/metafile/Player.h"
 #include "image/formats/metafile/Text.h"
 

@@ -16,19 +16,6 @@ namespace {
 
 std::atomic<CanvasFactory> gFactory{nullptr};
 
-std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) {
-    if (at + 4 > b.size())
-        return 0;
-    return std::uint32_t(b[at]) | (std::uint32_t(b[at + 1]) << 8) |
-           (std::uint32_t(b[at + 2]) << 16) | (std::uint32_t(b[at + 3]) << 24);
-}
-
-std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at) {
-    if (at + 2 > b.size())
-        return 0;
-    return std::uint16_t(b[at] | (b[at + 1] << 8));
-}
-
 RectD boundsOf(std::span<const PointD> pts) {
     RectD r{pts[0].x, pts[0].y, pts[0].x, pts[0].y};
     for (const PointD& p : pts) {
@@ -80,87 +67,6 @@ Xform Xform::then(const Xform& t) const {
 bool Xform::finite() const {
     return std::isfinite(m11) && std::isfinite(m12) && std::isfinite(m21) && std::isfinite(m22) &&
            std::isfinite(dx) && std::isfinite(dy);
-}
-
-// The size of a BITMAPINFO (header, masks and colour table); 0 when unusable.
-static std::size_t dibInfoSize(std::span<const std::uint8_t> dib) {
-    const std::uint32_t headerSize = le32(dib, 0);
-    if (headerSize == 12) {
-        const int bits = le16(dib, 10);
-        return 12 + (bits <= 8 ? (std::size_t(1) << bits) * 3 : 0);
-    }
-    if (headerSize < 40 || headerSize > 124)
-        return 0;
-    const int bits = le16(dib, 14);
-    const std::uint32_t compression = le32(dib, 16);
-    std::size_t colours = std::min<std::uint32_t>(le32(dib, 32), 256);
-    if (colours == 0 && bits <= 8)
-        colours = std::size_t(1) << bits;
-    std::size_t masks = 0;
-    if (headerSize == 40 && (compression == 3 || compression == 6))
-        masks = compression == 3 ? 12 : 16;
-    return headerSize + masks + colours * 4;
-}
-
-Picture decodeDib(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,
-                  std::int64_t maxPixels) {
-    if (info.size() < 12)
-        return {};
-    if (bits.empty()) { // packed: the bits follow the info
-        const std::size_t n = dibInfoSize(info);
-        if (n == 0 || n > info.size())
-            return {};
-        bits = info.subspan(n);
-        info = info.subspan(0, n);
-    }
-    std::vector<std::uint8_t> file(14 + info.size() + bits.size());
-    const std::uint32_t size = std::uint32_t(file.size());
-    const std::uint32_t offBits = std::uint32_t(14 + info.size());
-    const std::uint8_t head[14] = {'B',
-                                   'M',
-                                   std::uint8_t(size),
-                                   std::uint8_t(size >> 8),
-                                   std::uint8_t(size >> 16),
-                                   std::uint8_t(size >> 24),
-                                   0,
-                                   0,
-                                   0,
-                                   0,
-                                   std::uint8_t(offBits),
-                                   std::uint8_t(offBits >> 8),
-                                   std::uint8_t(offBits >> 16),
-                                   std::uint8_t(offBits >> 24)};
-    std::memcpy(file.data(), head, 14);
-    std::memcpy(file.data() + 14, info.data(), info.size());
-    if (!bits.empty())
-        std::memcpy(file.data() + offBits, bits.data(), bits.size());
-    ReadResult r;
-    try {
-        r = readBmp(ReadSource{file, {}, maxPixels}, 0);
-    } catch (const Error&) {
-        return {};
-    }
-    if (r.picture.isEmpty())
-        return {};
-    Picture p = r.picture.kind() == PixelKind::Rgb24 ? r.picture : toRgb24(r.picture);
-    if (p.hasAlpha()) { // 32-bit bitmaps often leave the fourth byte at 0
-        bool any = false;
-        for (int y = 0; y < p.height() && !any; ++y)
-            for (int x = 0; x < p.width() && !any; ++x)
-                any = p.alphaRow(y)[x] != 0;
-        if (!any)
-            p.removeAlpha();
-    }
-    return p;
-}
-
-RectD dibSourceRect(std::span<const std::uint8_t> info, RectD src, const Picture& decoded) {
-    const std::uint32_t headerSize = le32(info, 0);
-    const bool bottomUp = headerSize == 12 || std::int32_t(le32(info, 8)) > 0;
-    if (!bottomUp || decoded.isEmpty())
-        return src;
-    const double h = decoded.height();
-    return {src.left, h - src.bottom, src.right, h - src.top};
 }
 
 Player::Player(MetafileCanvas* canvas, Xform deviceToPicture, double pixelsPerMmX,

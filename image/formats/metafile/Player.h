@@ -79,15 +79,6 @@ struct DcState {
     std::optional<RectD> clip; // picture pixels
 };
 
-// Reads a DIB (BITMAPINFO followed by the bits, or both apart) into an Rgb24
-// picture; empty when it cannot be read.
-Picture decodeDib(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,
-                  std::int64_t maxPixels);
-
-// The source rectangle of a blit in the decoded picture's rows (top first):
-// a bottom-up DIB counts its source rows from the bottom.
-RectD dibSourceRect(std::span<const std::uint8_t> info, RectD source, const Picture& decoded);
-
 class Player {
 public:
     // `canvas` may be null: records are still walked, nothing is drawn.

@@ -1,5 +1,6 @@
 // Windows Metafile (16-bit records), with or without the placeable header.
 #include "image/formats/ByteReader.h"
+#include "image/formats/metafile/Bitmap.h"
 #include "image/formats/metafile/Player.h"
 #include "image/formats/metafile/Text.h"
 
