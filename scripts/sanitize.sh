@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${QM_ASAN_BUILD_DIR:-build-asan}
 JOBS=${QM_JOBS:-$(nproc)}
-TESTS=(core_tests picture_tests formats_tests reader_tests text_tests hostile_tests)
+TESTS=(core_tests picture_tests formats_tests text_tests hostile_tests)
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMOOR_SANITIZE=ON \
   -DQUILLMOOR_TESTS=ON -DQUILLMOOR_FUZZ=ON -DQUILLMOOR_LIBFUZZER=OFF -DQUILLMOOR_BENCH=OFF >/dev/null

@@ -98,13 +98,13 @@ TEST_P(BmpFileTest, DecodesLikeAnIndependentDecoder) {
     EXPECT_FALSE(r.aborted) << file;
     if (ref && std::string(ref->reference).empty())
         return;
-    const Rgba8 expected = magickDecode(formatsPath(ref ? ref->reference : file), 0);
+    const Rgba expected = decodeWithImageMagick(formatsPath(ref ? ref->reference : file), 0);
     ASSERT_GT(expected.width, 0) << "no reference for " << file;
-    Rgba8 actual = toRgba8(r.picture);
+    Rgba actual = toRgba(r.picture);
     ASSERT_EQ(actual.width, expected.width) << file;
     ASSERT_EQ(actual.height, expected.height) << file;
     if (ref && ref->ignoreAlpha) {
-        Rgba8 opaque = expected;
+        Rgba opaque = expected;
         for (std::size_t i = 3; i < opaque.pixels.size(); i += 4)
             opaque.pixels[i] = 255;
         EXPECT_LE(compare(actual, opaque).maxDiff, ref->tolerance) << file;

@@ -1,5 +1,6 @@
 #include "tests/formats/Reference.h"
 
+#include "image/Convert.h"
 #include "image/Pam.h"
 #include "image/formats/Reader.h"
 
@@ -461,3 +462,71 @@ std::string testNameFor(std::string_view relativePath) {
 }
 
 } // namespace qm::test
+
+namespace qm::testing {
+
+Rgba toRgba(const Picture& picture) {
+    Rgba out{picture.width(), picture.height(), {}};
+    out.pixels.resize(std::size_t(out.width) * out.height * 4);
+    std::vector<std::uint8_t> row(std::size_t(out.width) * 3);
+    for (int y = 0; y < out.height; ++y) {
+        convertRowToRgb24(picture, y, 0, out.width, row.data());
+        std::uint8_t* o = out.pixels.data() + std::size_t(y) * out.width * 4;
+        for (int x = 0; x < out.width; ++x) {
+            o[x * 4 + 0] = row[std::size_t(x) * 3 + 0];
+            o[x * 4 + 1] = row[std::size_t(x) * 3 + 1];
+            o[x * 4 + 2] = row[std::size_t(x) * 3 + 2];
+            o[x * 4 + 3] = picture.hasAlpha() ? picture.alphaRow(y)[x] : 255;
+        }
+    }
+    return out;
+}
+
+Rgba decodeWithImageMagick(const std::string& file, int frame) {
+    Rgba out;
+    const std::string input = file + "[" + std::to_string(frame) + "]";
+    const auto size = test::runCapture({"convert", input, "-format", "%w %h", "info:"});
+    if (!size)
+        return out;
+    std::istringstream(*size) >> out.width >> out.height;
+    const auto pixels =
+        test::runCapture({"convert", input, "-colorspace", "sRGB", "-depth", "8", "rgba:-"});
+    if (!pixels || pixels->size() != std::size_t(out.width) * out.height * 4)
+        return {};
+    out.pixels.assign(pixels->begin(), pixels->end());
+    return out;
+}
+
+int largestDifference(const Rgba& a, const Rgba& b) {
+    if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size())
+        return -1;
+    int largest = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); i += 4) {
+        if (a.pixels[i + 3] == 0 && b.pixels[i + 3] == 0)
+            continue;
+        for (int c = 0; c < 4; ++c)
+            largest = std::max(largest, std::abs(int(a.pixels[i + c]) - int(b.pixels[i + c])));
+    }
+    return largest;
+}
+
+Difference compare(const Rgba& a, const Rgba& b) {
+    Difference d;
+    double sum = 0;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i + 3 < a.pixels.size() && i + 3 < b.pixels.size(); i += 4) {
+        const bool transparent = a.pixels[i + 3] == 0 && b.pixels[i + 3] == 0;
+        for (int c = 0; c < 4; ++c) {
+            if (transparent && c < 3)
+                continue;
+            const int diff = std::abs(int(a.pixels[i + c]) - int(b.pixels[i + c]));
+            d.maxDiff = std::max(d.maxDiff, diff);
+            sum += diff;
+            ++n;
+        }
+    }
+    d.meanDiff = n ? sum / double(n) : 0;
+    return d;
+}
+
+} // namespace qm::testing

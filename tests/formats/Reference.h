@@ -88,3 +88,33 @@ std::string identifyStatus(std::string_view relativePath);
 std::string testNameFor(std::string_view relativePath);
 
 } // namespace qm::test
+
+// Pixels as 8-bit RGBA, the common ground for comparing a picture with
+// ImageMagick's decode or with a PNG its file's authors made of it.
+namespace qm::testing {
+
+struct Rgba {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels; // 4 bytes a pixel, rows top first
+};
+
+Rgba toRgba(const Picture& picture);
+
+// ImageMagick's decode of frame `frame` of a file as 8-bit sRGB with alpha;
+// empty when it cannot read it.
+Rgba decodeWithImageMagick(const std::string& file, int frame = 0);
+
+// Largest difference of any channel; colour is ignored where both are fully
+// transparent. -1 when the sizes differ.
+int largestDifference(const Rgba& a, const Rgba& b);
+
+struct Difference {
+    int maxDiff = 0;
+    double meanDiff = 0;
+};
+
+// Colour difference over pixels that are not fully transparent in both, and
+// alpha difference everywhere.
+Difference compare(const Rgba& a, const Rgba& b);
+
+} // namespace qm::testing

@@ -57,13 +57,13 @@ const Reference* referenceFor(const std::string& file) {
 }
 
 // libtiff's own RGBA decode (tiff2rgba), read back through ImageMagick.
-Rgba8 libtiffDecode(const std::string& path) {
+Rgba libtiffDecode(const std::string& path) {
     const std::string tmp = (std::filesystem::temp_directory_path() /
                              ("qm-tiff2rgba-" + std::to_string(::getpid()) + ".tif"))
                                 .string();
     if (!qm::test::runCapture({"tiff2rgba", path, tmp}))
         return {};
-    Rgba8 out = magickDecode(tmp, 0);
+    Rgba out = decodeWithImageMagick(tmp, 0);
     std::filesystem::remove(tmp);
     return out;
 }
@@ -81,18 +81,18 @@ TEST_P(TiffFileTest, DecodesLikeAnIndependentDecoder) {
     EXPECT_FALSE(r.aborted) << file;
     ASSERT_FALSE(r.picture.isEmpty()) << file;
     const Reference* ref = referenceFor(file);
-    Rgba8 expected;
+    Rgba expected;
     if (!ref) {
-        expected = magickDecode(formatsPath(file), 0);
+        expected = decodeWithImageMagick(formatsPath(file), 0);
     } else if (std::string(ref->how) == "libtiff") {
         expected = libtiffDecode(formatsPath(file));
     } else if (std::string(ref->how).rfind("same:", 0) == 0) {
-        expected = magickDecode(formatsPath(std::string(ref->how).substr(5)), 0);
+        expected = decodeWithImageMagick(formatsPath(std::string(ref->how).substr(5)), 0);
     } else {
         return; // kind and size are checked by the table below
     }
     ASSERT_GT(expected.width, 0) << "no reference for " << file;
-    const Rgba8 actual = toRgba8(r.picture);
+    const Rgba actual = toRgba(r.picture);
     ASSERT_EQ(actual.width, expected.width) << file;
     ASSERT_EQ(actual.height, expected.height) << file;
     const Difference d = compare(actual, expected);
@@ -161,13 +161,13 @@ TEST(TiffReader, ReadsEachPageOfAMultiPageFile) {
         const auto bytes = readFileBytes(formatsPath(file));
         const ReadSource source{std::span<const std::uint8_t>(bytes.data(), bytes.size()), {}};
         ASSERT_EQ(countTiffPages(source), 3) << file;
-        std::vector<Rgba8> pages;
+        std::vector<Rgba> pages;
         for (int page = 0; page < 3; ++page) {
             const ReadResult r = readTiff(source, page);
             EXPECT_FALSE(r.aborted) << file << " page " << page;
             EXPECT_EQ(r.pageCount, 3);
-            pages.push_back(toRgba8(r.picture));
-            const Rgba8 expected = magickDecode(formatsPath(file), page);
+            pages.push_back(toRgba(r.picture));
+            const Rgba expected = decodeWithImageMagick(formatsPath(file), page);
             ASSERT_EQ(pages.back().width, expected.width);
             ASSERT_EQ(pages.back().height, expected.height);
             EXPECT_EQ(compare(pages.back(), expected).maxDiff, 0) << file << " page " << page;

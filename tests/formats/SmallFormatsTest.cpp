@@ -1,7 +1,7 @@
 // Targa, PaintBrush (PCX, DCX), icons and cursors, and Wireless Bitmap.
-#include "RgbaReference.h"
 #include "image/formats/LoadOperation.h"
 #include "image/formats/Reader.h"
+#include "tests/formats/Reference.h"
 
 #include <filesystem>
 #include <fstream>

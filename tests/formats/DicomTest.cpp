@@ -1,7 +1,7 @@
-#include "RgbaReference.h"
 #include "image/formats/DicomHeader.h"
 #include "image/formats/DicomRle.h"
 #include "image/formats/LoadOperation.h"
+#include "tests/formats/Reference.h"
 
 #include <filesystem>
 #include <fstream>

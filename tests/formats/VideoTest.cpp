@@ -1,6 +1,6 @@
-#include "RgbaReference.h"
 #include "image/formats/LoadOperation.h"
 #include "image/formats/Readers.h"
+#include "tests/formats/Reference.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "RgbaReference.h"
 #include "image/formats/LoadOperation.h"
 #include "image/formats/Reader.h"
+#include "tests/formats/Reference.h"
 
 #include <filesystem>
 #include <fstream>
