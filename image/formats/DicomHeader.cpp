@@ -110,9 +110,8 @@ std::string_view text(std::span<const std::uint8_t> v) {
 }
 
 int unsignedShort(std::span<const std::uint8_t> v, bool big) {
-    if (v.size() < 2)
-        return 0;
-    return big ? (v[0] << 8) | v[1] : v[0] | (v[1] << 8);
+    const ByteReader in(v);
+    return big ? in.u16beAt(0) : in.u16leAt(0);
 }
 
 // The data set after the file meta group, inflated: enough of it to reach the

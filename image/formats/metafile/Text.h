@@ -2,6 +2,8 @@
 
 // Text as metafiles store it: 8-bit strings in the Windows Western code page
 // (the common case), UTF-16 in EMF's wide records.
+#include "image/formats/ByteReader.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <span>
@@ -63,9 +65,10 @@ inline std::string ansiFaceName(std::span<const std::uint8_t> bytes) {
 inline std::u16string utf16Text(std::span<const std::uint8_t> bytes, std::size_t chars,
                                 bool stopAtNul) {
     std::u16string s;
+    const ByteReader in(bytes);
     chars = std::min(chars, bytes.size() / 2);
     for (std::size_t i = 0; i < chars; ++i) {
-        const char16_t c = char16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        const char16_t c = char16_t(in.u16leAt(2 * i));
         if (stopAtNul && c == 0)
             break;
         s.push_back(c);
