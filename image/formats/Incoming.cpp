@@ -77,6 +77,10 @@ std::vector<std::string> localFilesFromUriList(std::string_view uriList) {
             line.remove_prefix(1);
         if (line.empty() || line.front() == '#')
             continue;
+        // An address holds no raw control bytes (a NUL would cut the name short).
+        if (std::any_of(line.begin(), line.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+            continue;
         if (lower(line.substr(0, 5)) != "file:")
             continue;
         std::string_view rest = line.substr(5);

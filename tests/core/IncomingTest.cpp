@@ -7,10 +7,11 @@
 #include <vector>
 
 using qm::IncomingChoice;
+using namespace std::literals;
 
 TEST(Incoming, LocalFilesFromUriList) {
     struct Case {
-        const char* list;
+        std::string_view list;
         std::vector<std::string> files;
     } cases[] = {
         {"file:///tmp/a.png\r\n", {"/tmp/a.png"}},
@@ -24,6 +25,7 @@ TEST(Incoming, LocalFilesFromUriList) {
         {"https://example.org/x.png\nsmb://server/x.png\n", {}},
         {"file:///broken%zz.png\nfile:///nul%00.png\nfile:///cut%2\n", {}},
         {"file://\nfile:relative.png\n\n", {}},
+        {"file:///raw\0nul.png\nfile:///tab\there.png\n"sv, {}},
         {"", {}},
     };
     for (const Case& c : cases)
