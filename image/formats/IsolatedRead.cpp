@@ -133,10 +133,12 @@ std::uint64_t isolatedMemoryBound(const ReadSource& source,
             return cap;
         return std::min(cap, total + a * b);
     };
-    std::uint64_t bound = std::min(cost.fixedBytes, cap);
-    bound = add(bound, source.bytes.size(), cost.perFileByte);
+    // The file's own share is real data, not a claim: it comes on top, so a
+    // large file keeps the room it needs.
+    const std::uint64_t fileShare = std::uint64_t(source.bytes.size()) * cost.perFileByte;
+    std::uint64_t claimed = std::min(cost.fixedBytes, cap);
     if (!declared || declared->width <= 0 || declared->height <= 0 || declared->frames <= 0)
-        return bound;
+        return claimed + fileShare;
     // Beyond the pixel limit the reader refuses the picture: it is needed no larger.
     const std::uint64_t limit =
         std::uint64_t(source.maxPixels > 0 ? source.maxPixels : kDefaultMaxPixels);
@@ -146,9 +148,9 @@ std::uint64_t isolatedMemoryBound(const ReadSource& source,
     const std::uint64_t allPixels = framePixels > limit / std::uint64_t(declared->frames)
                                         ? limit
                                         : framePixels * std::uint64_t(declared->frames);
-    bound = add(bound, allPixels * std::uint64_t(std::max(declared->bytesPerPixel, 0)),
-                cost.perSampleByte);
-    return add(bound, framePixels, cost.perPixel);
+    claimed = add(claimed, allPixels * std::uint64_t(std::max(declared->bytesPerPixel, 0)),
+                  cost.perSampleByte);
+    return add(claimed, framePixels, cost.perPixel) + fileShare;
 }
 
 ReadResult readIsolated(ReadFn read, const ReadSource& source, int page,

@@ -7,9 +7,9 @@
 
 namespace qm {
 
-// The most a decode in a child process may add to the memory it inherited:
-// with what a process of the application holds besides, no file, however
-// small and however crafted, takes one past 1.5 GiB.
+// The most a decode in a child process may add to the memory it inherited,
+// beyond the file's own share: with what a process of the application holds
+// besides, no small file, however crafted, takes one past 1.5 GiB.
 inline constexpr std::uint64_t kMaxIsolatedMemory = std::uint64_t(1280) << 20;
 
 struct IsolationLimits {
@@ -38,8 +38,9 @@ struct DecodeCost {
 
 // The memory bound of one isolated decode of `source`: what `declared` can
 // need at `cost`, its size taken no larger than the caller's pixel limit,
-// never more than kMaxIsolatedMemory. Without a readable header the library
-// cannot decode a picture either: the fixed part and the file's share only.
+// never more than kMaxIsolatedMemory, and the file's share on top. Without a
+// readable header the library cannot decode a picture either: the fixed part
+// and the file's share only.
 std::uint64_t isolatedMemoryBound(const ReadSource& source,
                                   const std::optional<DeclaredPicture>& declared,
                                   const DecodeCost& cost);

@@ -71,7 +71,8 @@ TEST(IsolatedRead, ADecodeAskingForMoreThanItsBoundIsAnAbortedLoad) {
 }
 
 // A bound follows the declared picture, no larger than the caller's pixel
-// limit, never past the ceiling; without a header only the file counts.
+// limit, never past the ceiling but for the file's own share; without a
+// header only the fixed part and the file count.
 TEST(IsolatedRead, TheMemoryBoundFollowsTheDeclaredPicture) {
     const std::vector<std::uint8_t> file(1000);
     const ReadSource source{file, {}, 1 << 20};
@@ -87,8 +88,9 @@ TEST(IsolatedRead, TheMemoryBoundFollowsTheDeclaredPicture) {
     const DeclaredPicture manyFrames{1024, 1024, 100000, 1};
     EXPECT_EQ(isolatedMemoryBound(source, manyFrames, cost),
               100u + 2000u + (1u << 20) * 3 + (1u << 20) * 5);
+    // What the header claims stops at the ceiling; the file's share comes on top.
     const ReadSource unlimited{file, {}, 0};
-    EXPECT_EQ(isolatedMemoryBound(unlimited, huge, cost), kMaxIsolatedMemory);
+    EXPECT_EQ(isolatedMemoryBound(unlimited, huge, cost), kMaxIsolatedMemory + 2000);
     EXPECT_EQ(isolatedMemoryBound(source, std::nullopt, {std::uint64_t(1) << 40, 0, 0, 0}),
               kMaxIsolatedMemory);
 }
