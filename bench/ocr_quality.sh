@@ -9,7 +9,8 @@
 #   bench/ocr_quality.sh [BUILD_DIR] [--smoke]
 #
 # With QM_OCR_BEFORE=/path/to/an/older/quillmoor-cli that build is measured
-# too (clean pages: did the change make any page worse or slower?).
+# too (clean pages: did the change make any page worse or slower?). OCRmyPDF
+# reads the clean pages only with QM_OCRMYPDF_CLEAN=1 (it is slow).
 # --smoke: a few short pages, our command only, no peers; checks that the
 # benchmark runs (the test command uses it). Prints a Markdown report.
 set -euo pipefail
@@ -64,6 +65,7 @@ def run(cmd, env=None, out_file=None):
     wall = time.perf_counter() - t
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     run.cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    run.failed_with = p.stderr.decode(errors='replace') if p.returncode != 0 else ''
     if p.returncode != 0:
         sys.stderr.write(f'{cmd[0]} failed on {cmd}: {p.stderr.decode(errors="replace")[-400:]}\n')
         return wall, ''
@@ -80,16 +82,13 @@ def model_dir(lang):
 def ocrmypdf(img, lang):
     side = os.path.join(work, 'side.txt')
     cmd = ['ocrmypdf', '-q', '--rotate-pages', '--deskew', '--clean', '-l', lang, '--sidecar', side]
-    # A picture whose file names no resolution needs one on the command line.
-    said = subprocess.run(['identify', '-units', 'PixelsPerInch', '-format', '%x', img + '[0]'],
-                          capture_output=True, text=True).stdout.strip()
-    try:
-        known = float(said.split()[0]) > 1
-    except (ValueError, IndexError):
-        known = False
-    if not known:
-        cmd += ['--image-dpi', '300']
-    return run(cmd + [img, os.path.join(work, 'out.pdf')], out_file=side)
+    wall, text = run(cmd + [img, os.path.join(work, 'out.pdf')], out_file=side)
+    if run.failed_with and 'DpiError' in run.failed_with:
+        # It reads no resolution from some files (JPEGs with JFIF density
+        # among them): then it is told 300 dpi, as our plug-in assumes.
+        w2, text = run(cmd + ['--image-dpi', '300', img, os.path.join(work, 'out.pdf')], out_file=side)
+        wall += w2
+    return wall, text
 
 peers = [
     ('quillmoor-cli ocr', lambda img, lang: run([cli, 'ocr', img] + ([] if lang == 'eng' else ['--lang', lang]))),
@@ -119,6 +118,9 @@ def read_manifest(folder, has_category):
                 rows.append((os.path.join(folder, c[0]), os.path.join(folder, c[1]), 'clean', 'eng'))
     return rows
 
+# OCRmyPDF takes minutes a page on a busy two-core machine: on the clean pages
+# only when asked (QM_OCRMYPDF_CLEAN=1).
+peer_on_clean = os.environ.get('QM_OCRMYPDF_CLEAN') == '1'
 hard = read_manifest(pages_dir, True)
 clean = [] if smoke else read_manifest(data, False)
 
@@ -126,11 +128,14 @@ results = {}  # (page, peer) -> (edits, length, wall seconds, CPU seconds)
 for image, transcript, category, lang in hard + clean:
     ref = open(transcript, encoding='utf-8').read()
     for name, fn in peers:
+        if category == 'clean' and name.startswith('ocrmypdf') and not peer_on_clean:
+            continue
         if os.path.exists(os.path.join(work, 'side.txt')):
             os.remove(os.path.join(work, 'side.txt'))
         wall, out = fn(image, lang)
         e, n = edits(ref, out)
         results[(image, name)] = (e, n, wall, run.cpu)
+        sys.stderr.write(f'{os.path.basename(image)}\t{name}\t{e}/{n}\t{wall:.2f}s\n')
 
 names = [p[0] for p in peers]
 
@@ -142,6 +147,9 @@ def table(title, groups):
     for label, imgs in groups:
         cells, times, cpus = [], [], []
         for n in names:
+            if any((i, n) not in results for i in imgs):
+                cells.append('-'), times.append('-'), cpus.append('-')
+                continue
             e = sum(results[(i, n)][0] for i in imgs)
             l = sum(results[(i, n)][1] for i in imgs)
             cells.append(f'{e / l:.4f}' if l else '-')
