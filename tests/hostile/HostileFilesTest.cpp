@@ -221,7 +221,8 @@ std::string readWhole(const std::string& path) {
 // load (the loading one and the decoding children) takes more than 1.5 GiB.
 // Deterministic: the same mutations every run.
 TEST_F(Hostile, MutatedFilesOfIsolatedFormatsStayWithinTheirMemoryBound) {
-    constexpr int kMutationsPerSeed = 20;
+    // Half as many under the sanitizers, whose decodes run several times slower.
+    const int kMutationsPerSeed = sanitized() ? 10 : 20;
     constexpr long kTreeBound = 1536 * kMiB;
     const std::string testdata = std::string(QM_TESTDATA) + "/formats/";
     const std::string hdphoto = std::string(QM_SOURCE_DIR) + "/fuzz/regressions/hdphoto/";
