@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/ribbon/ItemNames.h"
 #include "app/ribbon/RibbonItem.h"
 #include "image/HistoryButtons.h"
 #include "image/Intake.h"
@@ -12,6 +13,8 @@
 #include <QLabel>
 
 #include <utility>
+
+namespace names = qm::ribbon::names;
 
 namespace {
 
@@ -50,8 +53,8 @@ void TMainForm::UpdateUndoRedoButtons() {
         button.setHint(QString::fromStdString(state.hint));
         button.setEnabled(state.enabled);
     };
-    apply("dxBarLargeButtonUndo", qm::undoButtonState(history));
-    apply("dxBarLargeButtonRedo", qm::redoButtonState(history));
+    apply(names::dxBarLargeButtonUndo, qm::undoButtonState(history));
+    apply(names::dxBarLargeButtonRedo, qm::redoButtonState(history));
 }
 
 void TMainForm::WriteStatusLine() {

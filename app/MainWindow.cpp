@@ -4,6 +4,7 @@
 #include "app/PaneSplitter.h"
 #include "app/Shell.h"
 #include "app/StartupPicture.h"
+#include "app/ribbon/ItemNames.h"
 #include "app/ribbon/Ribbon.h"
 #include "app/ribbon/RibbonWidgets.h"
 #include "image/view/PictureView.h"
@@ -19,6 +20,8 @@
 #include <initializer_list>
 #include <stdexcept>
 
+namespace names = qm::ribbon::names;
+
 namespace {
 
 // Items whose command is not wired yet start disabled.
@@ -30,29 +33,31 @@ struct Binding {
 };
 
 constexpr Binding kBindings[] = {
-    {"dxBarButtonOpen", &TMainForm::dxBarButtonOpenClick},
-    {"dxBarLargeButtonScan", &TMainForm::dxBarLargeButtonScanClick},
-    {"dxBarButtonOCR", &TMainForm::dxBarButtonOCRClick},
-    {"dxBarLargeButtonFitImage", &TMainForm::dxBarLargeButtonFitImageClick},
-    {"dxBarButtonFitWidth", &TMainForm::dxBarButtonFitWidthClick},
-    {"dxBarLargeButtonEnlarge", &TMainForm::dxBarLargeButtonEnlargeClick},
-    {"dxBarLargeButtonReduce", &TMainForm::dxBarLargeButtonReduceClick},
-    {"dxBarLargeButtonRotateACW", &TMainForm::dxBarLargeButtonRotateACWClick},
-    {"dxBarLargeButtonRotateCW", &TMainForm::dxBarLargeButtonRotateCWClick},
-    {"dxBarLargeButtonCrop", &TMainForm::dxBarLargeButtonCropClick},
-    {"dxBarLargeButtonCopyimageselection", &TMainForm::dxBarLargeButtonCopyimageselectionClick},
-    {"dxBarLargeButtonClearimageselection", &TMainForm::dxBarLargeButtonClearimageselectionClick},
-    {"dxBarLargeButtonUndo", &TMainForm::dxBarLargeButtonUndoClick},
-    {"dxBarLargeButtonRedo", &TMainForm::dxBarLargeButtonRedoClick},
-    {"dxBarLargeButtonClearTextWindow", &TMainForm::dxBarLargeButtonClearTextWindowClick},
-    {"dxBarLargeButtonRemoveLineBreaks", &TMainForm::dxBarLargeButtonRemoveLineBreaksClick},
-    {"dxBarLargeButtonCopyallTextstoClipboard",
+    {names::dxBarButtonOpen, &TMainForm::dxBarButtonOpenClick},
+    {names::dxBarLargeButtonScan, &TMainForm::dxBarLargeButtonScanClick},
+    {names::dxBarButtonOCR, &TMainForm::dxBarButtonOCRClick},
+    {names::dxBarLargeButtonFitImage, &TMainForm::dxBarLargeButtonFitImageClick},
+    {names::dxBarButtonFitWidth, &TMainForm::dxBarButtonFitWidthClick},
+    {names::dxBarLargeButtonEnlarge, &TMainForm::dxBarLargeButtonEnlargeClick},
+    {names::dxBarLargeButtonReduce, &TMainForm::dxBarLargeButtonReduceClick},
+    {names::dxBarLargeButtonRotateACW, &TMainForm::dxBarLargeButtonRotateACWClick},
+    {names::dxBarLargeButtonRotateCW, &TMainForm::dxBarLargeButtonRotateCWClick},
+    {names::dxBarLargeButtonCrop, &TMainForm::dxBarLargeButtonCropClick},
+    {names::dxBarLargeButtonCopyimageselection,
+     &TMainForm::dxBarLargeButtonCopyimageselectionClick},
+    {names::dxBarLargeButtonClearimageselection,
+     &TMainForm::dxBarLargeButtonClearimageselectionClick},
+    {names::dxBarLargeButtonUndo, &TMainForm::dxBarLargeButtonUndoClick},
+    {names::dxBarLargeButtonRedo, &TMainForm::dxBarLargeButtonRedoClick},
+    {names::dxBarLargeButtonClearTextWindow, &TMainForm::dxBarLargeButtonClearTextWindowClick},
+    {names::dxBarLargeButtonRemoveLineBreaks, &TMainForm::dxBarLargeButtonRemoveLineBreaksClick},
+    {names::dxBarLargeButtonCopyallTextstoClipboard,
      &TMainForm::dxBarLargeButtonCopyallTextstoClipboardClick},
-    {"dxBarLargeButtonSaveText", &TMainForm::dxBarLargeButtonSaveTextClick},
-    {"dxBarLargeButtonExportText", &TMainForm::dxBarLargeButtonExportTextClick},
-    {"dxBarButtonHelp", &TMainForm::dxBarButtonHelpClick},
-    {"dxBarButtonTour", &TMainForm::dxBarButtonTourClick},
-    {"dxBarLargeButtonHomepage", &TMainForm::dxBarLargeButtonHomepageClick},
+    {names::dxBarLargeButtonSaveText, &TMainForm::dxBarLargeButtonSaveTextClick},
+    {names::dxBarLargeButtonExportText, &TMainForm::dxBarLargeButtonExportTextClick},
+    {names::dxBarButtonHelp, &TMainForm::dxBarButtonHelpClick},
+    {names::dxBarButtonTour, &TMainForm::dxBarButtonTourClick},
+    {names::dxBarLargeButtonHomepage, &TMainForm::dxBarLargeButtonHomepageClick},
 };
 
 constexpr int kDocumentTools = 0;

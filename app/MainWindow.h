@@ -94,7 +94,7 @@ public:
     void dxBarButtonTourClick();
     void dxBarLargeButtonHomepageClick();
 
-    // A ribbon item by its component name, e.g. item("dxBarLargeButtonUndo").setHint(...).
+    // A ribbon item by its component name, e.g. item(names::dxBarLargeButtonUndo).setHint(...).
     // Throws std::out_of_range for a name the ribbon does not have.
     qm::ribbon::RibbonItem& item(const char* name) const;
     qm::ribbon::Ribbon* ribbon() const { return Ribbon; }

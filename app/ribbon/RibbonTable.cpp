@@ -1,5 +1,7 @@
 #include "app/ribbon/RibbonTable.h"
 
+#include "app/ribbon/ItemNames.h"
+
 #include <array>
 
 namespace qm::ribbon {
@@ -8,9 +10,9 @@ namespace {
 constexpr QRgb kContextColour = qRgb(211, 129, 205);
 
 constexpr std::array<const char*, 3> kSelectionMenu = {
-    "dxBarLargeButtonCrop",
-    "dxBarLargeButtonCopyimageselection",
-    "dxBarLargeButtonClearimageselection",
+    names::dxBarLargeButtonCrop,
+    names::dxBarLargeButtonCopyimageselection,
+    names::dxBarLargeButtonClearimageselection,
 };
 
 using C = Category;
@@ -18,8 +20,18 @@ using K = ItemKind;
 
 // Key tips are unique within every tab on which their item is shown.
 constexpr ItemDef kItems[] = {
-    {"dxBarButtonOpen", K::Button, "&Open...", "Open...", "Open...", 0, 3, C::Command, 0, "O", {}},
-    {"dxBarLargeButtonScan",
+    {names::dxBarButtonOpen,
+     K::Button,
+     "&Open...",
+     "Open...",
+     "Open...",
+     0,
+     3,
+     C::Command,
+     0,
+     "O",
+     {}},
+    {names::dxBarLargeButtonScan,
      K::Button,
      "&Scan...",
      "Scan...",
@@ -30,8 +42,8 @@ constexpr ItemDef kItems[] = {
      0,
      "S",
      {}},
-    {"dxBarButtonOCR", K::Button, "O&CR", "OCR", "OCR", 16467, 15, C::Command, 0, "C", {}},
-    {"dxBarLargeButtonFitImage",
+    {names::dxBarButtonOCR, K::Button, "O&CR", "OCR", "OCR", 16467, 15, C::Command, 0, "C", {}},
+    {names::dxBarLargeButtonFitImage,
      K::Button,
      "Fit Image",
      "Fit Image",
@@ -42,7 +54,7 @@ constexpr ItemDef kItems[] = {
      0,
      "F",
      {}},
-    {"dxBarButtonFitWidth",
+    {names::dxBarButtonFitWidth,
      K::Button,
      "Fit Width",
      "Fit Width",
@@ -53,7 +65,7 @@ constexpr ItemDef kItems[] = {
      0,
      "W",
      {}},
-    {"dxBarLargeButtonEnlarge",
+    {names::dxBarLargeButtonEnlarge,
      K::Button,
      "Enlarge",
      "Enlarge",
@@ -64,7 +76,7 @@ constexpr ItemDef kItems[] = {
      0,
      "E",
      {}},
-    {"dxBarLargeButtonReduce",
+    {names::dxBarLargeButtonReduce,
      K::Button,
      "Reduce",
      "Reduce",
@@ -75,7 +87,7 @@ constexpr ItemDef kItems[] = {
      0,
      "R",
      {}},
-    {"dxBarLargeButtonRotateACW",
+    {names::dxBarLargeButtonRotateACW,
      K::Button,
      "Rotate ACW",
      "Rotate ACW",
@@ -86,7 +98,7 @@ constexpr ItemDef kItems[] = {
      0,
      "L",
      {}},
-    {"dxBarLargeButtonRotateCW",
+    {names::dxBarLargeButtonRotateCW,
      K::Button,
      "Rotate CW",
      "Rotate CW",
@@ -97,9 +109,9 @@ constexpr ItemDef kItems[] = {
      0,
      "T",
      {}},
-    {"dxBarSubItemSelection", K::SubMenu, "Selection", nullptr, nullptr, 0, 19, C::Command, 0, "N",
-     kSelectionMenu},
-    {"dxBarLargeButtonCrop",
+    {names::dxBarSubItemSelection, K::SubMenu, "Selection", nullptr, nullptr, 0, 19, C::Command, 0,
+     "N", kSelectionMenu},
+    {names::dxBarLargeButtonCrop,
      K::Button,
      "Crop image to selected area",
      "Crop image to selected area",
@@ -110,7 +122,7 @@ constexpr ItemDef kItems[] = {
      0,
      "P",
      {}},
-    {"dxBarLargeButtonCopyimageselection",
+    {names::dxBarLargeButtonCopyimageselection,
      K::Button,
      "Copy image selection to clipboard",
      "Copy image selection to clipboard",
@@ -121,7 +133,7 @@ constexpr ItemDef kItems[] = {
      0,
      "Y",
      {}},
-    {"dxBarLargeButtonClearimageselection",
+    {names::dxBarLargeButtonClearimageselection,
      K::Button,
      "Clear image selection",
      "Clear image selection",
@@ -132,9 +144,29 @@ constexpr ItemDef kItems[] = {
      0,
      "L",
      {}},
-    {"dxBarLargeButtonUndo", K::Button, "Undo", "Undo", nullptr, 0, 26, C::Command, 0, "U", {}},
-    {"dxBarLargeButtonRedo", K::Button, "Redo", "Redo", nullptr, 0, 25, C::Command, 0, "D", {}},
-    {"dxBarLargeButtonClearTextWindow",
+    {names::dxBarLargeButtonUndo,
+     K::Button,
+     "Undo",
+     "Undo",
+     nullptr,
+     0,
+     26,
+     C::Command,
+     0,
+     "U",
+     {}},
+    {names::dxBarLargeButtonRedo,
+     K::Button,
+     "Redo",
+     "Redo",
+     nullptr,
+     0,
+     25,
+     C::Command,
+     0,
+     "D",
+     {}},
+    {names::dxBarLargeButtonClearTextWindow,
      K::Button,
      "Clear Text Window",
      "Clear Text Window",
@@ -145,7 +177,7 @@ constexpr ItemDef kItems[] = {
      0,
      "A",
      {}},
-    {"dxBarLargeButtonRemoveLineBreaks",
+    {names::dxBarLargeButtonRemoveLineBreaks,
      K::Button,
      "Remove Line Breaks",
      "Remove Line Breaks",
@@ -156,7 +188,7 @@ constexpr ItemDef kItems[] = {
      0,
      "B",
      {}},
-    {"dxBarLargeButtonCopyallTextstoClipboard",
+    {names::dxBarLargeButtonCopyallTextstoClipboard,
      K::Button,
      "Copy all Texts to Clipboard",
      "Copy all Texts to Clipboard",
@@ -167,7 +199,7 @@ constexpr ItemDef kItems[] = {
      0,
      "Y",
      {}},
-    {"dxBarLargeButtonExportText",
+    {names::dxBarLargeButtonExportText,
      K::Button,
      "Export Text into Microsoft Word",
      "Export Text into Microsoft Word",
@@ -178,7 +210,7 @@ constexpr ItemDef kItems[] = {
      0,
      "W",
      {}},
-    {"dxBarLargeButtonSaveText",
+    {names::dxBarLargeButtonSaveText,
      K::Button,
      "Save Text",
      "Save Text",
@@ -189,9 +221,9 @@ constexpr ItemDef kItems[] = {
      0,
      "V",
      {}},
-    {"dxBarButtonHelp", K::Button, "&Help", "Help", nullptr, 16472, 23, C::Help, 0, "H", {}},
-    {"dxBarButtonTour", K::Button, "&Tour", "Tour", nullptr, 16451, 22, C::Help, 0, "T", {}},
-    {"dxBarLargeButtonHomepage",
+    {names::dxBarButtonHelp, K::Button, "&Help", "Help", nullptr, 16472, 23, C::Help, 0, "H", {}},
+    {names::dxBarButtonTour, K::Button, "&Tour", "Tour", nullptr, 16451, 22, C::Help, 0, "T", {}},
+    {names::dxBarLargeButtonHomepage,
      K::Button,
      "Homepage",
      "Homepage",
@@ -202,7 +234,7 @@ constexpr ItemDef kItems[] = {
      0,
      "P",
      {}},
-    {"dxBarEditContrast",
+    {names::dxBarEditContrast,
      K::Edit,
      "Amount (0..100)",
      "Amount (0..100)",
@@ -213,7 +245,7 @@ constexpr ItemDef kItems[] = {
      0,
      nullptr,
      {}},
-    {"dxBarLargeButtonContrast",
+    {names::dxBarLargeButtonContrast,
      K::Button,
      "Apply Contrast",
      "Apply Contrast",
@@ -224,7 +256,7 @@ constexpr ItemDef kItems[] = {
      0,
      nullptr,
      {}},
-    {"dxBarEditIntensity",
+    {names::dxBarEditIntensity,
      K::Edit,
      "Intensity",
      "Intensity",
@@ -235,8 +267,18 @@ constexpr ItemDef kItems[] = {
      80,
      nullptr,
      {}},
-    {"dxBarEditRate", K::Edit, "Rate", "Rate", nullptr, 0, -1, C::ImageEffects, 80, nullptr, {}},
-    {"dxBarLargeButtonSharpen",
+    {names::dxBarEditRate,
+     K::Edit,
+     "Rate",
+     "Rate",
+     nullptr,
+     0,
+     -1,
+     C::ImageEffects,
+     80,
+     nullptr,
+     {}},
+    {names::dxBarLargeButtonSharpen,
      K::Button,
      "Execute Auto Sharpen",
      "Execute Auto Sharpen",
@@ -250,71 +292,73 @@ constexpr ItemDef kItems[] = {
 };
 
 constexpr LinkDef kQuickOcrLinks[] = {
-    {"dxBarButtonOpen"},
-    {"dxBarLargeButtonScan"},
-    {"dxBarButtonOCR", true},
-    {"dxBarLargeButtonSaveText", true},
+    {names::dxBarButtonOpen},
+    {names::dxBarLargeButtonScan},
+    {names::dxBarButtonOCR, true},
+    {names::dxBarLargeButtonSaveText, true},
 };
 
 constexpr LinkDef kImageLinks[] = {
-    {"dxBarLargeButtonFitImage"},          {"dxBarButtonFitWidth"},
-    {"dxBarLargeButtonEnlarge", true},     {"dxBarLargeButtonReduce"},
-    {"dxBarLargeButtonRotateACW", true},   {"dxBarLargeButtonRotateCW"},
-    {"dxBarSubItemSelection", true},       {"dxBarLargeButtonUndo", true, true},
-    {"dxBarLargeButtonRedo", false, true},
+    {names::dxBarLargeButtonFitImage},          {names::dxBarButtonFitWidth},
+    {names::dxBarLargeButtonEnlarge, true},     {names::dxBarLargeButtonReduce},
+    {names::dxBarLargeButtonRotateACW, true},   {names::dxBarLargeButtonRotateCW},
+    {names::dxBarSubItemSelection, true},       {names::dxBarLargeButtonUndo, true, true},
+    {names::dxBarLargeButtonRedo, false, true},
 };
 
 constexpr LinkDef kDocumentLinks[] = {
-    {"dxBarLargeButtonClearTextWindow"},         {"dxBarLargeButtonRemoveLineBreaks", true},
-    {"dxBarLargeButtonCopyallTextstoClipboard"}, {"dxBarLargeButtonExportText"},
-    {"dxBarLargeButtonSaveText", true},
+    {names::dxBarLargeButtonClearTextWindow},
+    {names::dxBarLargeButtonRemoveLineBreaks, true},
+    {names::dxBarLargeButtonCopyallTextstoClipboard},
+    {names::dxBarLargeButtonExportText},
+    {names::dxBarLargeButtonSaveText, true},
 };
 
 constexpr LinkDef kQuickAccessLinks[] = {
-    {"dxBarButtonOpen"},
-    {"dxBarLargeButtonScan"},
-    {"dxBarButtonOCR"},
+    {names::dxBarButtonOpen},
+    {names::dxBarLargeButtonScan},
+    {names::dxBarButtonOCR},
 };
 
 constexpr LinkDef kHelpLinks[] = {
-    {"dxBarButtonHelp"},
-    {"dxBarButtonTour"},
-    {"dxBarLargeButtonHomepage", true},
+    {names::dxBarButtonHelp},
+    {names::dxBarButtonTour},
+    {names::dxBarLargeButtonHomepage, true},
 };
 
 constexpr LinkDef kContrastLinks[] = {
-    {"dxBarEditContrast", false, false, 46},
-    {"dxBarLargeButtonContrast", true},
+    {names::dxBarEditContrast, false, false, 46},
+    {names::dxBarLargeButtonContrast, true},
 };
 
 constexpr LinkDef kAutoSharpenLinks[] = {
-    {"dxBarEditIntensity", false, false, 45},
-    {"dxBarEditRate", false, false, 45},
-    {"dxBarLargeButtonSharpen", true},
+    {names::dxBarEditIntensity, false, false, 45},
+    {names::dxBarEditRate, false, false, 45},
+    {names::dxBarLargeButtonSharpen, true},
 };
 
 constexpr BarDef kBars[] = {
-    {"BarManagerBarQuickOCR", "Quick OCR", true, kQuickOcrLinks},
-    {"BarManagerBarImage", "Image", true, kImageLinks},
-    {"BarManagerBarDocument", "Documnet", true, kDocumentLinks},
-    {"BarManagerBarQuickAccessToolbar", "Quick Access Toolbar", true, kQuickAccessLinks},
-    {"BarManagerBarHelp", "Help", true, kHelpLinks},
-    {"BarManagerBarContrast", "Contrast", false, kContrastLinks},
-    {"BarManagerBarAutoSharpen", "Auto Sharpen", false, kAutoSharpenLinks},
+    {names::BarManagerBarQuickOCR, "Quick OCR", true, kQuickOcrLinks},
+    {names::BarManagerBarImage, "Image", true, kImageLinks},
+    {names::BarManagerBarDocument, "Documnet", true, kDocumentLinks},
+    {names::BarManagerBarQuickAccessToolbar, "Quick Access Toolbar", true, kQuickAccessLinks},
+    {names::BarManagerBarHelp, "Help", true, kHelpLinks},
+    {names::BarManagerBarContrast, "Contrast", false, kContrastLinks},
+    {names::BarManagerBarAutoSharpen, "Auto Sharpen", false, kAutoSharpenLinks},
 };
 
-constexpr GroupDef kHomeGroups[] = {{"BarManagerBarQuickOCR", nullptr}};
-constexpr GroupDef kHelpGroups[] = {{"BarManagerBarHelp", nullptr}};
-constexpr GroupDef kDocumentGroups[] = {{"BarManagerBarQuickOCR", nullptr},
-                                        {"BarManagerBarDocument", "Document"}};
-constexpr GroupDef kImageGroups[] = {{"BarManagerBarQuickOCR", nullptr},
-                                     {"BarManagerBarImage", nullptr}};
+constexpr GroupDef kHomeGroups[] = {{names::BarManagerBarQuickOCR, nullptr}};
+constexpr GroupDef kHelpGroups[] = {{names::BarManagerBarHelp, nullptr}};
+constexpr GroupDef kDocumentGroups[] = {{names::BarManagerBarQuickOCR, nullptr},
+                                        {names::BarManagerBarDocument, "Document"}};
+constexpr GroupDef kImageGroups[] = {{names::BarManagerBarQuickOCR, nullptr},
+                                     {names::BarManagerBarImage, nullptr}};
 
 constexpr TabDef kTabs[] = {
-    {"tabHome", "Home", "H", -1, kHomeGroups},
-    {"tabHelp", "Help", "E", -1, kHelpGroups},
-    {"tabText", "Document", "D", 0, kDocumentGroups},
-    {"tabImage", "Image", "I", 1, kImageGroups},
+    {names::tabHome, "Home", "H", -1, kHomeGroups},
+    {names::tabHelp, "Help", "E", -1, kHelpGroups},
+    {names::tabText, "Document", "D", 0, kDocumentGroups},
+    {names::tabImage, "Image", "I", 1, kImageGroups},
 };
 
 constexpr ContextDef kContexts[] = {
@@ -322,8 +366,8 @@ constexpr ContextDef kContexts[] = {
     {"Image Tools", kContextColour},
 };
 
-constexpr RibbonDef kRibbon = {kContexts, kTabs, kBars, kItems, "BarManagerBarQuickAccessToolbar",
-                               0};
+constexpr RibbonDef kRibbon = {
+    kContexts, kTabs, kBars, kItems, names::BarManagerBarQuickAccessToolbar, 0};
 
 } // namespace
 

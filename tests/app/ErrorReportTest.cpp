@@ -1,8 +1,11 @@
 #include "AppFixture.h"
 
+#include "app/ribbon/ItemNames.h"
 #include "image/Error.h"
 
 #include <stdexcept>
+
+namespace names = qm::ribbon::names;
 
 using Icon = qm::MessageBoxes::Icon;
 
@@ -44,11 +47,11 @@ TEST_F(AppTest, ErrorsShowOneErrorBoxAndAbortsNone) {
 TEST_F(AppTest, ACommandThatThrowsIsReportedAndTheWindowGoesOn) {
     TMainForm& f = window();
     shell.onOpen = [] { throw qm::Error("No browser"); };
-    f.item("dxBarButtonHelp").click();
+    f.item(names::dxBarButtonHelp).click();
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "No browser.");
     shell.onOpen = nullptr;
-    f.item("dxBarButtonTour").click();
+    f.item(names::dxBarButtonTour).click();
     EXPECT_EQ(shell.opened.size(), 2u);
     EXPECT_EQ(boxes.shown.size(), 1u);
 }

@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 
+#include "app/ribbon/ItemNames.h"
 #include "app/ribbon/RibbonWidgets.h"
 #include "image/view/PictureView.h"
 
@@ -92,10 +93,10 @@ TEST_F(AppTest, TabsShowTheirGroupsAndQuickOcrIsOneSetOfButtons) {
         const char* tab;
         QStringList groups;
     } cases[] = {
-        {"tabHome", {"Quick OCR"}},
-        {"tabHelp", {"Help"}},
-        {"tabText", {"Quick OCR", "Document"}},
-        {"tabImage", {"Quick OCR", "Image"}},
+        {names::tabHome, {"Quick OCR"}},
+        {names::tabHelp, {"Help"}},
+        {names::tabText, {"Quick OCR", "Document"}},
+        {names::tabImage, {"Quick OCR", "Image"}},
     };
     Ribbon& r = ribbon();
     r.showContext(0);
@@ -105,25 +106,26 @@ TEST_F(AppTest, TabsShowTheirGroupsAndQuickOcrIsOneSetOfButtons) {
         EXPECT_EQ(groupCaptions(r), c.groups) << c.tab;
     }
     // OCR: one button in the group, whatever the tab, and one on the quick access toolbar.
-    EXPECT_EQ(r.buttonsOf(r.item("dxBarButtonOCR")).size(), 2u);
+    EXPECT_EQ(r.buttonsOf(r.item(names::dxBarButtonOCR)).size(), 2u);
     // Save Text sits on Quick OCR and on the Document bar.
-    EXPECT_EQ(r.buttonsOf(r.item("dxBarLargeButtonSaveText")).size(), 2u);
+    EXPECT_EQ(r.buttonsOf(r.item(names::dxBarLargeButtonSaveText)).size(), 2u);
 }
 
 TEST_F(AppTest, UndoAndRedoAreNeverLarge) {
-    for (const char* name : {"dxBarLargeButtonUndo", "dxBarLargeButtonRedo"}) {
+    for (const char* name : {names::dxBarLargeButtonUndo, names::dxBarLargeButtonRedo}) {
         const auto buttons = ribbon().buttonsOf(ribbon().item(name));
         ASSERT_EQ(buttons.size(), 1u);
         EXPECT_NE(static_cast<RibbonButton*>(buttons[0])->form(), ButtonForm::Large);
     }
-    const auto fit = ribbon().buttonsOf(ribbon().item("dxBarLargeButtonFitImage"));
+    const auto fit = ribbon().buttonsOf(ribbon().item(names::dxBarLargeButtonFitImage));
     EXPECT_EQ(static_cast<RibbonButton*>(fit[0])->form(), ButtonForm::Large);
 }
 
 TEST_F(AppTest, HiddenBarsCannotBeReached) {
     Ribbon& r = ribbon();
-    for (const char* name : {"dxBarEditContrast", "dxBarLargeButtonContrast", "dxBarEditIntensity",
-                             "dxBarEditRate", "dxBarLargeButtonSharpen"}) {
+    for (const char* name :
+         {names::dxBarEditContrast, names::dxBarLargeButtonContrast, names::dxBarEditIntensity,
+          names::dxBarEditRate, names::dxBarLargeButtonSharpen}) {
         ASSERT_NE(r.item(name), nullptr) << name;
         EXPECT_TRUE(r.buttonsOf(r.item(name)).empty()) << name;
         EXPECT_EQ(r.window()->findChild<QWidget*>(name), nullptr) << name;
@@ -131,7 +133,7 @@ TEST_F(AppTest, HiddenBarsCannotBeReached) {
 }
 
 TEST_F(AppTest, SelectionMenuHoldsItsThreeItemsInOrder) {
-    const auto buttons = ribbon().buttonsOf(ribbon().item("dxBarSubItemSelection"));
+    const auto buttons = ribbon().buttonsOf(ribbon().item(names::dxBarSubItemSelection));
     ASSERT_EQ(buttons.size(), 1u);
     QMenu* menu = static_cast<RibbonButton*>(buttons[0])->menu();
     ASSERT_NE(menu, nullptr);
@@ -142,8 +144,8 @@ TEST_F(AppTest, SelectionMenuHoldsItsThreeItemsInOrder) {
 
 TEST_F(AppTest, ContextMenuOffersTheQuickAccessToolbarAndMinimising) {
     Ribbon& r = ribbon();
-    RibbonItem* ocr = r.item("dxBarButtonOCR");
-    RibbonItem* fit = r.item("dxBarLargeButtonFitImage");
+    RibbonItem* ocr = r.item(names::dxBarButtonOCR);
+    RibbonItem* fit = r.item(names::dxBarLargeButtonFitImage);
 
     std::unique_ptr<QMenu> menu(r.createContextMenu(ocr, true, nullptr));
     EXPECT_EQ(menuTexts(menu.get()), QStringList({"&Remove from Quick Access Toolbar", "-",
@@ -189,8 +191,8 @@ TEST_F(AppTest, AMinimisedRibbonShowsGroupsForATabClickUntilACommandRuns) {
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     EXPECT_EQ(activeTab(), "Help");
     EXPECT_FALSE(r.groupPanel()->isHidden());
-    QObject::disconnect(&f.item("dxBarButtonHelp"), &RibbonItem::clicked, &f, nullptr);
-    f.item("dxBarButtonHelp").click();
+    QObject::disconnect(&f.item(names::dxBarButtonHelp), &RibbonItem::clicked, &f, nullptr);
+    f.item(names::dxBarButtonHelp).click();
     EXPECT_TRUE(r.groupPanel()->isHidden());
     EXPECT_TRUE(r.isMinimized());
 }
@@ -203,12 +205,12 @@ TEST_F(AppTest, ItemsAndTabsAreNamedForAssistiveTools) {
             EXPECT_EQ(b->accessibleDescription(), item->hint()) << item->def().name;
             EXPECT_TRUE(b->toolTip().startsWith(item->hint())) << item->def().name;
         }
-    RibbonItem* undo = r.item("dxBarLargeButtonUndo");
+    RibbonItem* undo = r.item(names::dxBarLargeButtonUndo);
     undo->setHint(QStringLiteral("Undo Rotate 90.00"));
     QWidget* undoButton = r.buttonsOf(undo).front();
     EXPECT_EQ(undoButton->accessibleDescription(), "Undo Rotate 90.00");
     EXPECT_EQ(undoButton->toolTip(), "Undo Rotate 90.00");
-    EXPECT_EQ(r.buttonsOf(r.item("dxBarButtonOCR")).front()->toolTip(), "OCR (Ctrl+S)");
+    EXPECT_EQ(r.buttonsOf(r.item(names::dxBarButtonOCR)).front()->toolTip(), "OCR (Ctrl+S)");
 
     activeWindow();
     QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(r.tabBar());

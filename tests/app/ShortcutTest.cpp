@@ -1,11 +1,14 @@
 #include "AppFixture.h"
 
+#include "app/ribbon/ItemNames.h"
 #include "image/view/PictureView.h"
 
 #include <QClipboard>
 #include <QPlainTextEdit>
 
 #include <map>
+
+namespace names = qm::ribbon::names;
 
 namespace {
 
@@ -26,8 +29,8 @@ struct Clicks {
     }
 };
 
-const char* const kShortcutItems[] = {"dxBarButtonOCR", "dxBarButtonFitWidth", "dxBarButtonHelp",
-                                      "dxBarButtonTour"};
+const char* const kShortcutItems[] = {names::dxBarButtonOCR, names::dxBarButtonFitWidth,
+                                      names::dxBarButtonHelp, names::dxBarButtonTour};
 
 } // namespace
 
@@ -57,15 +60,15 @@ TEST_F(ShortcutTest, EveryShownBarAnswersWhicheverTabIsShown) {
         Qt::KeyboardModifiers mods;
         const char* item;
     } cases[] = {
-        {'v', "tabImage", Qt::Key_S, Qt::ControlModifier, "dxBarButtonOCR"},
-        {'m', "tabText", Qt::Key_S, Qt::ControlModifier, "dxBarButtonOCR"},
-        {'m', "tabHelp", Qt::Key_S, Qt::ControlModifier, "dxBarButtonOCR"},
-        {'v', "tabHome", Qt::Key_S, Qt::ControlModifier, "dxBarButtonOCR"},
-        {'m', "tabHome", Qt::Key_X, Qt::AltModifier, "dxBarButtonFitWidth"},
-        {'m', "tabText", Qt::Key_X, Qt::AltModifier, "dxBarButtonFitWidth"},
-        {'v', "tabImage", Qt::Key_X, Qt::ControlModifier, "dxBarButtonHelp"},
-        {'m', "tabHome", Qt::Key_C, Qt::ControlModifier, "dxBarButtonTour"},
-        {'v', "tabImage", Qt::Key_C, Qt::ControlModifier, "dxBarButtonTour"},
+        {'v', names::tabImage, Qt::Key_S, Qt::ControlModifier, names::dxBarButtonOCR},
+        {'m', names::tabText, Qt::Key_S, Qt::ControlModifier, names::dxBarButtonOCR},
+        {'m', names::tabHelp, Qt::Key_S, Qt::ControlModifier, names::dxBarButtonOCR},
+        {'v', names::tabHome, Qt::Key_S, Qt::ControlModifier, names::dxBarButtonOCR},
+        {'m', names::tabHome, Qt::Key_X, Qt::AltModifier, names::dxBarButtonFitWidth},
+        {'m', names::tabText, Qt::Key_X, Qt::AltModifier, names::dxBarButtonFitWidth},
+        {'v', names::tabImage, Qt::Key_X, Qt::ControlModifier, names::dxBarButtonHelp},
+        {'m', names::tabHome, Qt::Key_C, Qt::ControlModifier, names::dxBarButtonTour},
+        {'v', names::tabImage, Qt::Key_C, Qt::ControlModifier, names::dxBarButtonTour},
     };
     for (const Case& c : cases) {
         focus(c.pane);
@@ -86,8 +89,8 @@ TEST_F(ShortcutTest, TheTextPaneNeitherCopiesNorCutsTheDispatchedKeys) {
 
     QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
     QTest::keyClick(memo, Qt::Key_X, Qt::ControlModifier);
-    EXPECT_EQ(clicks.count["dxBarButtonTour"], 1);
-    EXPECT_EQ(clicks.count["dxBarButtonHelp"], 1);
+    EXPECT_EQ(clicks.count[names::dxBarButtonTour], 1);
+    EXPECT_EQ(clicks.count[names::dxBarButtonHelp], 1);
     EXPECT_EQ(QApplication::clipboard()->text(), "before");
     EXPECT_EQ(memo->toPlainText(), "alpha");
 }
@@ -97,7 +100,7 @@ TEST_F(ShortcutTest, DisabledItemsLeaveTheKeyToThePane) {
     focus('m');
     memo->setPlainText(QStringLiteral("alpha"));
     memo->selectAll();
-    window().item("dxBarButtonHelp").setEnabled(false);
+    window().item(names::dxBarButtonHelp).setEnabled(false);
     QTest::keyClick(memo, Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(clicks.total(), 0);
     EXPECT_EQ(memo->toPlainText(), "");
@@ -125,7 +128,7 @@ TEST_F(ShortcutTest, KeyTipsLeadFromTabToItem) {
     EXPECT_TRUE(ribbon().keyTipsShown());
     // The OCR item of Home's group: its key tip clicks it; the key does not reach the pane.
     QTest::keyClick(window().ImageEnVect, Qt::Key_C);
-    EXPECT_EQ(clicks.count["dxBarButtonOCR"], 1);
+    EXPECT_EQ(clicks.count[names::dxBarButtonOCR], 1);
     EXPECT_FALSE(ribbon().keyTipsShown());
 }
 
@@ -151,5 +154,5 @@ TEST_F(ShortcutTest, AltWithATabLetterOpensThatTab) {
     EXPECT_EQ(activeTab(), "Help");
     EXPECT_TRUE(ribbon().keyTipsShown());
     QTest::keyClick(window().MemoDoc, Qt::Key_T); // Tour
-    EXPECT_EQ(clicks.count["dxBarButtonTour"], 1);
+    EXPECT_EQ(clicks.count[names::dxBarButtonTour], 1);
 }

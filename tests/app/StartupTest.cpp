@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 
 #include "app/PaneSplitter.h"
+#include "app/ribbon/ItemNames.h"
 #include "image/Error.h"
 #include "image/view/PictureView.h"
 
@@ -8,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTimer>
+
+namespace names = qm::ribbon::names;
 
 namespace {
 
@@ -136,9 +139,9 @@ TEST_F(AppTest, DraggingTheSplitterFollowsTheRule) {
 
 TEST_F(AppTest, HelpTourAndHomepageOpenTheirPages) {
     TMainForm& f = window();
-    f.item("dxBarButtonHelp").click();
-    f.item("dxBarButtonTour").click();
-    f.item("dxBarLargeButtonHomepage").click();
+    f.item(names::dxBarButtonHelp).click();
+    f.item(names::dxBarButtonTour).click();
+    f.item(names::dxBarLargeButtonHomepage).click();
     EXPECT_EQ(shell.opened, std::vector<QString>({"http://www.quillmoor.org/help.html",
                                                   "http://www.quillmoor.org/tour.html",
                                                   "http://www.quillmoor.org/"}));

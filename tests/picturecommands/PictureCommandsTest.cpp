@@ -1,6 +1,7 @@
 #include "PictureFixtures.h"
 #include "app/ErrorReport.h"
 #include "app/MainWindow.h"
+#include "app/ribbon/ItemNames.h"
 #include "app/ribbon/Ribbon.h"
 #include "app/ribbon/RibbonItem.h"
 #include "image/Dib.h"
@@ -16,6 +17,8 @@
 
 #include <memory>
 #include <vector>
+
+namespace names = qm::ribbon::names;
 
 using namespace qm;
 using namespace qm::testing;
@@ -56,12 +59,12 @@ protected:
     }
     void click(const char* name) { form->item(name).click(); }
     Button undo() {
-        return {form->item("dxBarLargeButtonUndo").isEnabled(),
-                form->item("dxBarLargeButtonUndo").hint()};
+        return {form->item(names::dxBarLargeButtonUndo).isEnabled(),
+                form->item(names::dxBarLargeButtonUndo).hint()};
     }
     Button redo() {
-        return {form->item("dxBarLargeButtonRedo").isEnabled(),
-                form->item("dxBarLargeButtonRedo").hint()};
+        return {form->item(names::dxBarLargeButtonRedo).isEnabled(),
+                form->item(names::dxBarLargeButtonRedo).hint()};
     }
     QString statusLine() { return form->dxStatusBarPanel->text(); }
 
@@ -82,12 +85,12 @@ std::vector<std::uint8_t> clipboardBmp() {
 TEST_F(PictureCommandsTest, CropWithoutSelectionOnlySaysSo) {
     const Picture start = patterned(40, 30, PixelKind::Rgb24);
     show(start);
-    click("dxBarLargeButtonRotateACW");
-    click("dxBarLargeButtonUndo");
+    click(names::dxBarLargeButtonRotateACW);
+    click(names::dxBarLargeButtonUndo);
     const Button undoBefore = undo(), redoBefore = redo();
     const QString statusBefore = statusLine();
 
-    click("dxBarLargeButtonCrop");
+    click(names::dxBarLargeButtonCrop);
 
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].icon, MessageBoxes::Icon::Information);
@@ -109,7 +112,7 @@ TEST_F(PictureCommandsTest, RotateUndoRedoKeepTheHintsInStep) {
     const QString status = statusLine();
     EXPECT_EQ(status, QStringLiteral(" Height: 30 pixels  Width: 40 pixels "));
 
-    click("dxBarLargeButtonRotateACW");
+    click(names::dxBarLargeButtonRotateACW);
     EXPECT_EQ(view().picture().width(), 30);
     EXPECT_EQ(view().picture().height(), 40);
     EXPECT_EQ(undo(), (Button{true, "Undo Rotate 90.00"}));
@@ -119,14 +122,14 @@ TEST_F(PictureCommandsTest, RotateUndoRedoKeepTheHintsInStep) {
     EXPECT_TRUE(view().hasSelection());
     EXPECT_EQ(view().selection(), (PixelRect{5, 5, 29, 25}));
 
-    click("dxBarLargeButtonRotateCW");
+    click(names::dxBarLargeButtonRotateCW);
     EXPECT_TRUE(view().picture() == start);
     EXPECT_EQ(undo(), (Button{true, "Undo Rotate -90.00"}));
 
-    click("dxBarLargeButtonUndo");
+    click(names::dxBarLargeButtonUndo);
     EXPECT_EQ(undo(), (Button{true, "Undo Rotate 90.00"}));
     EXPECT_EQ(redo(), (Button{true, "Redo Rotate -90.00"}));
-    click("dxBarLargeButtonRedo");
+    click(names::dxBarLargeButtonRedo);
     EXPECT_EQ(undo(), (Button{true, "Undo Rotate -90.00"}));
     EXPECT_EQ(redo(), (Button{false, "Redo "}));
     EXPECT_TRUE(view().picture() == start);
@@ -138,21 +141,21 @@ TEST_F(PictureCommandsTest, CropRewritesTheStatusLineAndUndoBringsTheWholePictur
     const Picture start = patterned(40, 30, PixelKind::Palette8);
     show(start);
     view().setSelection({10, 5, 19, 24});
-    click("dxBarLargeButtonCrop");
+    click(names::dxBarLargeButtonCrop);
     EXPECT_EQ(view().picture().width(), 10);
     EXPECT_EQ(view().picture().height(), 20);
     EXPECT_FALSE(view().hasSelection());
     EXPECT_EQ(statusLine(), QStringLiteral(" Height: 20 pixels  Width: 10 pixels "));
     EXPECT_EQ(undo(), (Button{true, "Undo CropSel"}));
 
-    click("dxBarLargeButtonUndo");
+    click(names::dxBarLargeButtonUndo);
     EXPECT_TRUE(view().picture() == start);
     EXPECT_FALSE(view().hasSelection());
     EXPECT_EQ(redo(), (Button{true, "Redo CropSel"}));
     EXPECT_EQ(undo(), (Button{false, "Undo "}));
     EXPECT_EQ(statusLine(), QStringLiteral(" Height: 20 pixels  Width: 10 pixels "));
 
-    click("dxBarLargeButtonRedo");
+    click(names::dxBarLargeButtonRedo);
     EXPECT_EQ(view().picture().width(), 10);
     EXPECT_EQ(undo(), (Button{true, "Undo CropSel"}));
 }
@@ -160,7 +163,7 @@ TEST_F(PictureCommandsTest, CropRewritesTheStatusLineAndUndoBringsTheWholePictur
 TEST_F(PictureCommandsTest, RotateCaptionFollowsTheDecimalSeparator) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     show(patterned(8, 6, PixelKind::Gray8));
-    click("dxBarLargeButtonRotateCW");
+    click(names::dxBarLargeButtonRotateCW);
     EXPECT_EQ(undo(), (Button{true, "Undo Rotate -90,00"}));
 }
 
@@ -168,7 +171,7 @@ TEST_F(PictureCommandsTest, CopyPlacesTheSelectionOrTheWholePicture) {
     Picture start = patterned(40, 30, PixelKind::Rgb24);
     start.dpiX = start.dpiY = 96;
     show(start);
-    click("dxBarLargeButtonCopyimageselection");
+    click(names::dxBarLargeButtonCopyimageselection);
     std::vector<std::uint8_t> bmp = clipboardBmp();
     EXPECT_EQ(bmp, encodeBmpFile(start, std::nullopt, 96, 96));
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
@@ -178,7 +181,7 @@ TEST_F(PictureCommandsTest, CopyPlacesTheSelectionOrTheWholePicture) {
     EXPECT_EQ(image.pixelColor(3, 2), QColor(start.row(2)[9], start.row(2)[10], start.row(2)[11]));
 
     view().setSelection({4, 3, 16, 9});
-    click("dxBarLargeButtonCopyimageselection");
+    click(names::dxBarLargeButtonCopyimageselection);
     bmp = clipboardBmp();
     ASSERT_GT(bmp.size(), 54u);
     EXPECT_EQ(bmp, encodeBmpFile(start, PixelRect{4, 3, 16, 9}, 96, 96));
@@ -194,10 +197,10 @@ TEST_F(PictureCommandsTest, CopyPlacesTheSelectionOrTheWholePicture) {
 
 TEST_F(PictureCommandsTest, ClearSelectionRemovesItAndOtherwiseDoesNothing) {
     show(patterned(20, 20, PixelKind::Gray8));
-    click("dxBarLargeButtonClearimageselection");
+    click(names::dxBarLargeButtonClearimageselection);
     EXPECT_FALSE(view().hasSelection());
     view().setSelection({1, 1, 5, 5});
-    click("dxBarLargeButtonClearimageselection");
+    click(names::dxBarLargeButtonClearimageselection);
     EXPECT_FALSE(view().hasSelection());
     EXPECT_TRUE(boxes.shown.empty());
 }
@@ -205,15 +208,15 @@ TEST_F(PictureCommandsTest, ClearSelectionRemovesItAndOtherwiseDoesNothing) {
 TEST_F(PictureCommandsTest, UndoAndRedoBeforeTheFirstRefreshOnlyDisableTheButtons) {
     // A new window with nothing loaded: the buttons as designed, both lists empty.
     ASSERT_TRUE(view().picture().isEmpty());
-    form->item("dxBarLargeButtonUndo").setEnabled(true);
-    form->item("dxBarLargeButtonRedo").setEnabled(true);
-    click("dxBarLargeButtonUndo");
+    form->item(names::dxBarLargeButtonUndo).setEnabled(true);
+    form->item(names::dxBarLargeButtonRedo).setEnabled(true);
+    click(names::dxBarLargeButtonUndo);
     EXPECT_TRUE(view().picture().isEmpty());
     EXPECT_EQ(undo(), (Button{false, "Undo "}));
     EXPECT_EQ(redo(), (Button{false, "Redo "}));
 
-    form->item("dxBarLargeButtonRedo").setEnabled(true);
-    click("dxBarLargeButtonRedo");
+    form->item(names::dxBarLargeButtonRedo).setEnabled(true);
+    click(names::dxBarLargeButtonRedo);
     EXPECT_EQ(undo(), (Button{false, "Undo "}));
     EXPECT_EQ(redo(), (Button{false, "Redo "}));
     EXPECT_EQ(view().history().redoCount(), 0);
@@ -223,11 +226,11 @@ TEST_F(PictureCommandsTest, UndoAndRedoBeforeTheFirstRefreshOnlyDisableTheButton
 TEST_F(PictureCommandsTest, ZoomCommandsFollowTheLadder) {
     show(patterned(4000, 3000, PixelKind::Gray8));
     view().setZoom(100);
-    click("dxBarLargeButtonEnlarge");
+    click(names::dxBarLargeButtonEnlarge);
     EXPECT_EQ(view().zoom(), 125);
-    click("dxBarLargeButtonReduce");
+    click(names::dxBarLargeButtonReduce);
     EXPECT_EQ(view().zoom(), 100);
-    click("dxBarLargeButtonFitImage");
+    click(names::dxBarLargeButtonFitImage);
     EXPECT_LT(view().zoom(), 100);
     EXPECT_GT(view().zoom(), 0);
 }

@@ -1,6 +1,7 @@
 #include "SaneTestConfig.h"
 #include "ScanWindowSupport.h"
 
+#include "app/ribbon/ItemNames.h"
 #include "app/ribbon/RibbonItem.h"
 #include "image/Error.h"
 #include "image/scan/DeviceSelectDialog.h"
@@ -11,6 +12,8 @@
 #include <QDialogButtonBox>
 #include <QListWidget>
 #include <QPushButton>
+
+namespace names = qm::ribbon::names;
 
 using namespace qm;
 using namespace qm::scan;
@@ -69,7 +72,7 @@ protected:
 } // namespace
 
 TEST_F(ScanCommand, IsEnabledOnTheRibbon) {
-    EXPECT_TRUE(form.item("dxBarLargeButtonScan").isEnabled());
+    EXPECT_TRUE(form.item(names::dxBarLargeButtonScan).isEnabled());
     EXPECT_TRUE(before.undoEnabled); // so a scan is seen to disable them
     EXPECT_TRUE(before.redoEnabled);
 }
@@ -92,8 +95,8 @@ TEST_F(ScanCommand, LineartPageKeepsItsOneBitZoomAndSelection) {
               PixelRect({20, 30, 350, 250}).clampedTo(p.width(), p.height()));
     EXPECT_EQ(form.ImageEnVect->history().undoCount(), 0);
     EXPECT_EQ(form.ImageEnVect->history().redoCount(), 0);
-    EXPECT_FALSE(form.item("dxBarLargeButtonUndo").isEnabled());
-    EXPECT_FALSE(form.item("dxBarLargeButtonRedo").isEnabled());
+    EXPECT_FALSE(form.item(names::dxBarLargeButtonUndo).isEnabled());
+    EXPECT_FALSE(form.item(names::dxBarLargeButtonRedo).isEnabled());
     EXPECT_EQ(
         form.dxStatusBarPanel->text(),
         QStringLiteral(" Height: %1 pixels  Width: %2 pixels ").arg(p.height()).arg(p.width()));
@@ -126,7 +129,7 @@ TEST_F(ScanCommand, CancelInTheSelectionWindowChangesNothing) {
     whenModal<DeviceSelectDialog>([](DeviceSelectDialog* d) { d->reject(); });
     form.dxBarLargeButtonScanClick();
     expectUnchanged(before, form);
-    EXPECT_TRUE(form.item("dxBarLargeButtonScan").isEnabled());
+    EXPECT_TRUE(form.item(names::dxBarLargeButtonScan).isEnabled());
 }
 
 TEST_F(ScanCommand, CancelInTheScanDialogChangesNothing) {

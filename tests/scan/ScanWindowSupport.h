@@ -3,6 +3,7 @@
 // Shared by the main-window scan tests: the window with its protected state
 // in reach, and what a scan must keep.
 #include "app/MainWindow.h"
+#include "app/ribbon/ItemNames.h"
 #include "app/ribbon/RibbonItem.h"
 #include "image/view/PictureView.h"
 #include "tests/support/Modal.h"
@@ -18,6 +19,7 @@
 
 namespace scantest {
 
+namespace names = qm::ribbon::names;
 using qm::testing::answerNextBox;
 using qm::testing::ShownBox;
 using qm::testing::whenModal;
@@ -45,8 +47,8 @@ struct Snapshot {
         s.selection = f.ImageEnVect->selection();
         s.undo = f.ImageEnVect->history().undoCount();
         s.redo = f.ImageEnVect->history().redoCount();
-        s.undoEnabled = f.item("dxBarLargeButtonUndo").isEnabled();
-        s.redoEnabled = f.item("dxBarLargeButtonRedo").isEnabled();
+        s.undoEnabled = f.item(names::dxBarLargeButtonUndo).isEnabled();
+        s.redoEnabled = f.item(names::dxBarLargeButtonRedo).isEnabled();
         s.status = f.dxStatusBarPanel->text();
         s.fileName = f.FFileName;
         return s;

@@ -1,5 +1,6 @@
 // The Open command and the load routine on the real main window.
 #include "app/MainWindow.h"
+#include "app/ribbon/ItemNames.h"
 #include "app/ribbon/RibbonItem.h"
 #include "image/Convert.h"
 #include "image/Error.h"
@@ -14,6 +15,8 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+namespace names = qm::ribbon::names;
 
 using namespace qm;
 
@@ -60,8 +63,8 @@ protected:
         window.dxBarButtonOpenClick();
     }
     PictureView& view() { return *window.ImageEnVect; }
-    ribbon::RibbonItem& undo() { return window.item("dxBarLargeButtonUndo"); }
-    ribbon::RibbonItem& redo() { return window.item("dxBarLargeButtonRedo"); }
+    ribbon::RibbonItem& undo() { return window.item(names::dxBarLargeButtonUndo); }
+    ribbon::RibbonItem& redo() { return window.item(names::dxBarLargeButtonRedo); }
     QString status() const { return window.dxStatusBarPanel->text(); }
     // The view's state with a selection and a history, as after some edits.
     void makeEdits() {

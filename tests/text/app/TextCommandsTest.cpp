@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "app/ribbon/ItemNames.h"
 #include "app/ribbon/RibbonItem.h"
 
 #include <QApplication>
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+namespace names = qm::ribbon::names;
 
 namespace {
 
@@ -61,8 +64,9 @@ TEST_F(TextCommands, SaveTextWritesThePaneToTheChosenFile) {
 
 TEST_F(TextCommands, TextCommandsAreEnabled) {
     TMainForm& f = window();
-    for (const char* name : {"dxBarLargeButtonClearTextWindow", "dxBarLargeButtonRemoveLineBreaks",
-                             "dxBarLargeButtonCopyallTextstoClipboard", "dxBarLargeButtonSaveText",
-                             "dxBarLargeButtonExportText"})
+    for (const char* name :
+         {names::dxBarLargeButtonClearTextWindow, names::dxBarLargeButtonRemoveLineBreaks,
+          names::dxBarLargeButtonCopyallTextstoClipboard, names::dxBarLargeButtonSaveText,
+          names::dxBarLargeButtonExportText})
         EXPECT_TRUE(f.item(name).isEnabled()) << name;
 }
