@@ -1,6 +1,5 @@
 #include "app/ribbon/KeyTips.h"
 
-#include "app/ribbon/Ribbon.h"
 #include "app/ribbon/RibbonWidgets.h"
 
 #include <QKeyEvent>
@@ -10,7 +9,8 @@
 
 namespace qm::ribbon {
 
-KeyTips::KeyTips(Ribbon* ribbon, QWidget* scope) : ribbon_(ribbon), scope_(scope) {}
+KeyTips::KeyTips(KeyTipHost& host, const RibbonDef& def, QWidget* scope)
+    : host_(host), def_(def), scope_(scope) {}
 
 KeyTips::~KeyTips() {
     clear();
@@ -57,17 +57,17 @@ void KeyTips::place(const QString& text, QWidget* anchor, QPoint anchorPoint, QW
 void KeyTips::show() {
     clear();
     level_ = Level::Tabs;
-    auto* tabs = static_cast<RibbonTabBar*>(ribbon_->tabBar());
+    RibbonTabBar* tabs = host_.keyTipTabs();
     for (int i = 0; i < tabs->count(); ++i) {
         const int tab = tabs->defTab(i);
-        const char* tip = ribbon_->def().tabs[size_t(tab)].keyTip;
+        const char* tip = def_.tabs[size_t(tab)].keyTip;
         if (!tip)
             continue;
         const QRect r = tabs->tabRect(i);
         place(QString::fromLatin1(tip), tabs, QPoint(r.center().x(), r.bottom()), nullptr, tab);
     }
     int n = 0;
-    for (RibbonButton* b : ribbon_->qat_->buttons()) {
+    for (RibbonButton* b : host_.keyTipQuickAccess()) {
         if (++n > 9)
             break;
         place(QString::number(n), b, QPoint(b->width() / 2, b->height()), b, -1);
@@ -75,12 +75,10 @@ void KeyTips::show() {
 }
 
 void KeyTips::openTab(int tab) {
-    ribbon_->setActiveTab(tab);
-    if (ribbon_->tabs().activeTab() != tab) {
+    if (!host_.openTabForKeyTips(tab)) {
         hide();
         return;
     }
-    ribbon_->openMinimizedGroups();
     showItems();
 }
 
@@ -88,10 +86,7 @@ void KeyTips::showItems() {
     clear();
     level_ = Level::Items;
     QStringList used;
-    for (QObject* child : ribbon_->groupPanel()->children()) {
-        auto* bar = qobject_cast<BarWidget*>(child);
-        if (!bar || !bar->isVisible())
-            continue;
+    for (BarWidget* bar : host_.keyTipGroups()) {
         for (RibbonButton* b : bar->buttons()) {
             const char* tip = b->item()->def().keyTip;
             if (!tip || used.contains(QString::fromLatin1(tip)))
@@ -106,10 +101,10 @@ void KeyTips::showItems() {
 }
 
 int KeyTips::tabForKey(const QKeyEvent* key) const {
-    auto* tabs = static_cast<RibbonTabBar*>(ribbon_->tabBar());
+    RibbonTabBar* tabs = host_.keyTipTabs();
     for (int i = 0; i < tabs->count(); ++i) {
         const int tab = tabs->defTab(i);
-        const char* tip = ribbon_->def().tabs[size_t(tab)].keyTip;
+        const char* tip = def_.tabs[size_t(tab)].keyTip;
         if (tip && key->key() == tip[0] && tip[1] == 0)
             return tab;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ribbon/RibbonTable.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,7 +14,22 @@ class QWidget;
 
 namespace qm::ribbon {
 
-class Ribbon;
+class BarWidget;
+class RibbonButton;
+class RibbonTabBar;
+
+// What key tips need of the ribbon that they label.
+class KeyTipHost {
+public:
+    virtual ~KeyTipHost() = default;
+    virtual RibbonTabBar* keyTipTabs() const = 0;
+    // The quick access toolbar's buttons, in order.
+    virtual std::vector<RibbonButton*> keyTipQuickAccess() const = 0;
+    // The groups on show, in order.
+    virtual std::vector<BarWidget*> keyTipGroups() const = 0;
+    // Makes the tab active with its groups on show; false when it cannot be.
+    virtual bool openTabForKeyTips(int tab) = 0;
+};
 
 // Key-tip navigation: the first level shows letters on the tabs and numbers on
 // the quick access toolbar; typing a tab's letter shows the letters of its
@@ -20,7 +37,7 @@ class Ribbon;
 class KeyTips : public QObject {
     Q_OBJECT
 public:
-    KeyTips(Ribbon* ribbon, QWidget* scope);
+    KeyTips(KeyTipHost& host, const RibbonDef& def, QWidget* scope);
     ~KeyTips() override;
 
     bool isShown() const { return level_ != Level::Hidden; }
@@ -45,7 +62,8 @@ private:
     void place(const QString& text, QWidget* anchor, QPoint anchorPoint, QWidget* target, int tab);
     void showItems();
 
-    Ribbon* ribbon_;
+    KeyTipHost& host_;
+    const RibbonDef& def_;
     QWidget* scope_;
     Level level_ = Level::Hidden;
     std::vector<Tip> tips_;

@@ -1,6 +1,5 @@
 #include "app/ribbon/Ribbon.h"
 
-#include "app/ribbon/KeyTips.h"
 #include "app/ribbon/RibbonWidgets.h"
 #include "app/ribbon/ShortcutDispatcher.h"
 
@@ -95,19 +94,22 @@ Ribbon::Ribbon(const RibbonDef& def, QWidget* scope, QWidget* parent)
     groups->addStretch();
     column->addWidget(panel_);
 
+    const ItemLookup lookup = [this](const QString& name) { return item(name); };
     // Bars that a tab shows get their widgets; the others stay data only.
     for (const TabDef& tab : def.tabs) {
         for (const GroupDef& g : tab.groups) {
             const BarDef* b = bar(g.bar);
             if (!b || !b->visible || bars_.count(QString::fromLatin1(g.bar)))
                 continue;
-            auto* w = new BarWidget(this, *b, panel_);
+            auto* w = new BarWidget(*b, lookup, panel_);
+            connect(w, &BarWidget::contextMenuRequested, this, &Ribbon::showContextMenu);
             w->hide();
             bars_[QString::fromLatin1(g.bar)] = w;
         }
     }
 
-    qat_ = new QuickAccessBar(this, header_);
+    qat_ = new QuickAccessBar(lookup, header_);
+    connect(qat_, &QuickAccessBar::contextMenuRequested, this, &Ribbon::showContextMenu);
     if (const BarDef* q = bar(def.quickAccessBar))
         for (const LinkDef& l : q->links)
             if (RibbonItem* i = item(QString::fromLatin1(l.item)))
@@ -133,8 +135,9 @@ Ribbon::Ribbon(const RibbonDef& def, QWidget* scope, QWidget* parent)
         openMinimizedGroups();
     });
 
-    keyTips_ = std::make_unique<KeyTips>(this, scope);
-    dispatcher_ = std::make_unique<ShortcutDispatcher>(this, scope);
+    keyTips_ = std::make_unique<KeyTips>(static_cast<KeyTipHost&>(*this), def, scope);
+    dispatcher_ = std::make_unique<ShortcutDispatcher>(
+        *keyTips_, [this](QKeyCombination key) { return shortcutItem(key); }, scope);
     syncTabs();
 }
 
@@ -364,6 +367,36 @@ RibbonItem* Ribbon::shortcutItem(QKeyCombination key) const {
         }
     }
     return nullptr;
+}
+
+void Ribbon::showContextMenu(RibbonButton* button, QPoint globalPos) {
+    QMenu* menu = createContextMenu(button->item(), button->isOnQuickAccess(), button);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
+}
+
+RibbonTabBar* Ribbon::keyTipTabs() const {
+    return header_->tabBar();
+}
+
+std::vector<RibbonButton*> Ribbon::keyTipQuickAccess() const {
+    return qat_->buttons();
+}
+
+std::vector<BarWidget*> Ribbon::keyTipGroups() const {
+    std::vector<BarWidget*> out;
+    for (QObject* child : panel_->children())
+        if (auto* bar = qobject_cast<BarWidget*>(child); bar && bar->isVisible())
+            out.push_back(bar);
+    return out;
+}
+
+bool Ribbon::openTabForKeyTips(int tab) {
+    setActiveTab(tab);
+    if (state_.activeTab() != tab)
+        return false;
+    openMinimizedGroups();
+    return true;
 }
 
 bool Ribbon::keyTipsShown() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ribbon/KeyTips.h"
 #include "app/ribbon/RibbonItem.h"
 #include "app/ribbon/RibbonTable.h"
 #include "app/ribbon/TabState.h"
@@ -17,14 +18,14 @@ namespace qm::ribbon {
 
 class BarWidget;
 class HeaderRow;
-class KeyTips;
 class QuickAccessBar;
+class RibbonButton;
 class ShortcutDispatcher;
 
 // The command ribbon: tabs with groups of command buttons, two coloured contexts
 // whose tabs show only while their context is visible, a quick access toolbar,
 // the context menu, minimising, key tips, and the shortcut keys of every shown bar.
-class Ribbon : public QWidget {
+class Ribbon : public QWidget, private KeyTipHost {
     Q_OBJECT
 public:
     // scope: the window whose key presses the shortcut keys and key tips answer.
@@ -89,8 +90,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class KeyTips;
-    friend class ShortcutDispatcher;
+    RibbonTabBar* keyTipTabs() const override;
+    std::vector<RibbonButton*> keyTipQuickAccess() const override;
+    std::vector<BarWidget*> keyTipGroups() const override;
+    bool openTabForKeyTips(int tab) override;
+
+    void showContextMenu(RibbonButton* button, QPoint globalPos);
     void syncTabs();
     void showGroupsOf(int tab);
     void rebuildQuickAccess();

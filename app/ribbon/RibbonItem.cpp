@@ -1,5 +1,7 @@
 #include "app/ribbon/RibbonItem.h"
 
+#include <QAction>
+
 #include <array>
 
 namespace qm::ribbon {
@@ -54,11 +56,27 @@ QIcon picture(int index) {
     return path.isEmpty() ? QIcon() : QIcon(path);
 }
 
+QString toolTipOf(const RibbonItem* item) {
+    QString tip = item->hint();
+    if (tip.isEmpty())
+        tip = item->plainCaption();
+    if (item->shortcut() != QKeyCombination())
+        tip += QStringLiteral(" (%1)").arg(
+            QKeySequence(item->shortcut()).toString(QKeySequence::NativeText));
+    return tip;
+}
+
 RibbonItem::RibbonItem(const ItemDef& def, QObject* parent)
     : QObject(parent), def_(def), caption_(QString::fromUtf8(def.caption)),
       hint_(def.hint ? QString::fromUtf8(def.hint) : QString()),
-      shortcut_(keyFromStoredCode(def.shortcut)) {
+      shortcut_(keyFromStoredCode(def.shortcut)), action_(new QAction(this)) {
     setObjectName(name());
+    action_->setObjectName(name());
+    action_->setText(caption_);
+    action_->setIcon(icon());
+    action_->setToolTip(toolTipOf(this));
+    action_->setStatusTip(hint_);
+    connect(action_, &QAction::triggered, this, &RibbonItem::click);
 }
 
 QString RibbonItem::plainCaption() const {
@@ -77,6 +95,8 @@ void RibbonItem::setHint(const QString& hint) {
     if (hint == hint_)
         return;
     hint_ = hint;
+    action_->setToolTip(toolTipOf(this));
+    action_->setStatusTip(hint_);
     emit changed();
 }
 
@@ -84,6 +104,7 @@ void RibbonItem::setEnabled(bool enabled) {
     if (enabled == enabled_)
         return;
     enabled_ = enabled;
+    action_->setEnabled(enabled);
     emit changed();
 }
 

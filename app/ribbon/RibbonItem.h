@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+class QAction;
+
 namespace qm::ribbon {
 
 // The key combination of a stored key code (0x2000 Shift, 0x4000 Ctrl, 0x8000 Alt,
@@ -20,7 +22,12 @@ QString plainCaption(const QString& caption);
 QIcon picture(int index);
 QString picturePath(int index);
 
+// The tooltip of an item's links: the hint (or the caption) and the shortcut.
+class RibbonItem;
+QString toolTipOf(const RibbonItem* item);
+
 // One command item: caption, hint, enabled flag and click, shared by all its links.
+// A QAction carries the same state for menus, which show it as it is.
 class RibbonItem : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +49,10 @@ public:
     // As a mouse click: runs the item's command when it is enabled.
     void click();
 
+    // Text, icon, enabled flag, tooltip and status tip of the item; triggering it
+    // clicks the item. It has no shortcut: the ribbon dispatches those itself.
+    QAction* action() const { return action_; }
+
 signals:
     void clicked();
     void changed();
@@ -52,6 +63,7 @@ private:
     QString hint_;
     QKeyCombination shortcut_;
     bool enabled_ = true;
+    QAction* action_;
 };
 
 } // namespace qm::ribbon

@@ -1,6 +1,6 @@
 #include "app/ribbon/RibbonWidgets.h"
 
-#include "app/ribbon/Ribbon.h"
+#include "app/ribbon/ItemNames.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -56,16 +56,6 @@ constexpr int kLargeIcon = 32;
 constexpr int kSmallIcon = 16;
 constexpr int kCaptionHeight = 18; // group caption row
 
-QString toolTipOf(const RibbonItem* item) {
-    QString tip = item->hint();
-    if (tip.isEmpty())
-        tip = item->plainCaption();
-    if (item->shortcut() != QKeyCombination())
-        tip += QStringLiteral(" (%1)").arg(
-            QKeySequence(item->shortcut()).toString(QKeySequence::NativeText));
-    return tip;
-}
-
 // Two lines for captions of several words, split where the lines are most even.
 QStringList splitCaption(const QString& caption, const QFontMetrics& fm) {
     const QStringList words = caption.split(u' ', Qt::SkipEmptyParts);
@@ -102,10 +92,9 @@ protected:
 
 // ---------------------------------------------------------------- RibbonButton
 
-RibbonButton::RibbonButton(Ribbon* ribbon, RibbonItem* item, ButtonForm form, bool onQuickAccess,
-                           QWidget* parent)
-    : QToolButton(parent), ribbon_(ribbon), item_(item), form_(form),
-      onQuickAccess_(onQuickAccess) {
+RibbonButton::RibbonButton(RibbonItem* item, ButtonForm form, bool onQuickAccess,
+                           const ItemLookup& items, QWidget* parent)
+    : QToolButton(parent), item_(item), form_(form), onQuickAccess_(onQuickAccess) {
     setObjectName(item->name());
     setFocusPolicy(Qt::NoFocus);
     setAutoRaise(true);
@@ -115,7 +104,7 @@ RibbonButton::RibbonButton(Ribbon* ribbon, RibbonItem* item, ButtonForm form, bo
     setText(item->caption());
     if (item->def().kind == ItemKind::SubMenu) {
         menu_ = new QMenu(this);
-        fillItemMenu(menu_, ribbon, item->def());
+        fillItemMenu(menu_, items, item->def());
         setMenu(menu_);
         setPopupMode(QToolButton::InstantPopup);
     } else {
@@ -228,34 +217,20 @@ void RibbonButton::paintEvent(QPaintEvent*) {
 }
 
 void RibbonButton::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu* menu = ribbon_->createContextMenu(item_, onQuickAccess_, this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    emit contextMenuRequested(this, event->globalPos());
     event->accept();
 }
 
-void fillItemMenu(QMenu* menu, Ribbon* ribbon, const ItemDef& subMenu) {
+void fillItemMenu(QMenu* menu, const ItemLookup& items, const ItemDef& subMenu) {
     menu->setToolTipsVisible(true);
-    for (const char* name : subMenu.menu) {
-        RibbonItem* item = ribbon->item(QString::fromLatin1(name));
-        if (!item)
-            continue;
-        QAction* action = menu->addAction(item->icon(), item->caption());
-        action->setObjectName(item->name());
-        auto sync = [action, item] {
-            action->setEnabled(item->isEnabled());
-            action->setToolTip(toolTipOf(item));
-            action->setStatusTip(item->hint());
-        };
-        sync();
-        QObject::connect(item, &RibbonItem::changed, action, sync);
-        QObject::connect(action, &QAction::triggered, item, &RibbonItem::click);
-    }
+    for (const char* name : subMenu.menu)
+        if (RibbonItem* item = items(QString::fromLatin1(name)))
+            menu->addAction(item->action());
 }
 
 // ---------------------------------------------------------------- BarWidget
 
-BarWidget::BarWidget(Ribbon* ribbon, const BarDef& bar, QWidget* parent)
+BarWidget::BarWidget(const BarDef& bar, const ItemLookup& items, QWidget* parent)
     : QWidget(parent), bar_(bar), caption_(QString::fromUtf8(bar.caption)) {
     setObjectName(QString::fromLatin1(bar.name));
     auto* row = new QHBoxLayout(this);
@@ -264,7 +239,7 @@ BarWidget::BarWidget(Ribbon* ribbon, const BarDef& bar, QWidget* parent)
     QVBoxLayout* column = nullptr; // the open column of small buttons
     int inColumn = 0;
     for (const LinkDef& link : bar.links) {
-        RibbonItem* item = ribbon->item(QString::fromLatin1(link.item));
+        RibbonItem* item = items(QString::fromLatin1(link.item));
         if (!item)
             continue;
         if (link.beginGroup && !buttons_.empty()) {
@@ -279,7 +254,7 @@ BarWidget::BarWidget(Ribbon* ribbon, const BarDef& bar, QWidget* parent)
                 row->addLayout(column);
                 inColumn = 0;
             }
-            auto* b = new RibbonButton(ribbon, item, ButtonForm::SmallWithText, false, this);
+            auto* b = new RibbonButton(item, ButtonForm::SmallWithText, false, items, this);
             column->addWidget(b);
             ++inColumn;
             buttons_.push_back(b);
@@ -288,13 +263,15 @@ BarWidget::BarWidget(Ribbon* ribbon, const BarDef& bar, QWidget* parent)
                 column->addStretch();
                 column = nullptr;
             }
-            auto* b = new RibbonButton(ribbon, item, ButtonForm::Large, false, this);
+            auto* b = new RibbonButton(item, ButtonForm::Large, false, items, this);
             row->addWidget(b, 0, Qt::AlignTop);
             buttons_.push_back(b);
         }
     }
     if (column)
         column->addStretch();
+    for (RibbonButton* b : buttons_)
+        connect(b, &RibbonButton::contextMenuRequested, this, &BarWidget::contextMenuRequested);
     setAccessibleName(caption_);
 }
 
@@ -315,9 +292,9 @@ void BarWidget::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------- QuickAccessBar
 
-QuickAccessBar::QuickAccessBar(Ribbon* ribbon, QWidget* parent)
-    : QWidget(parent), ribbon_(ribbon), layout_(new QHBoxLayout(this)) {
-    setObjectName(QStringLiteral("BarManagerBarQuickAccessToolbar"));
+QuickAccessBar::QuickAccessBar(const ItemLookup& items, QWidget* parent)
+    : QWidget(parent), lookup_(items), layout_(new QHBoxLayout(this)) {
+    setObjectName(QString::fromLatin1(names::BarManagerBarQuickAccessToolbar));
     setAccessibleName(QStringLiteral("Quick Access Toolbar"));
     layout_->setContentsMargins(4, 1, 4, 1);
     layout_->setSpacing(1);
@@ -328,7 +305,9 @@ void QuickAccessBar::setItems(const std::vector<RibbonItem*>& items) {
         delete b;
     buttons_.clear();
     for (RibbonItem* item : items) {
-        auto* b = new RibbonButton(ribbon_, item, ButtonForm::SmallIcon, true, this);
+        auto* b = new RibbonButton(item, ButtonForm::SmallIcon, true, lookup_, this);
+        connect(b, &RibbonButton::contextMenuRequested, this,
+                &QuickAccessBar::contextMenuRequested);
         layout_->addWidget(b);
         buttons_.push_back(b);
     }

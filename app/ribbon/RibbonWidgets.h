@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QHBoxLayout;
@@ -14,7 +15,8 @@ class QMenu;
 
 namespace qm::ribbon {
 
-class Ribbon;
+// Finds an item by its component name; null when there is none.
+using ItemLookup = std::function<RibbonItem*(const QString& name)>;
 
 // How a link draws its item.
 enum class ButtonForm {
@@ -24,14 +26,16 @@ enum class ButtonForm {
 };
 
 // One link of an item: follows the item's enabled flag and hint, clicks it.
+// A sub-menu item finds the items of its menu through the look-up.
 class RibbonButton : public QToolButton {
     Q_OBJECT
 public:
-    RibbonButton(Ribbon* ribbon, RibbonItem* item, ButtonForm form, bool onQuickAccess,
+    RibbonButton(RibbonItem* item, ButtonForm form, bool onQuickAccess, const ItemLookup& items,
                  QWidget* parent = nullptr);
 
     RibbonItem* item() const { return item_; }
     ButtonForm form() const { return form_; }
+    bool isOnQuickAccess() const { return onQuickAccess_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -40,30 +44,36 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void nextCheckState() override {}
 
+signals:
+    // The user asked for the context menu of this link.
+    void contextMenuRequested(RibbonButton* button, QPoint globalPos);
+
 private:
     void itemChanged();
     QStringList captionLines() const;
 
-    Ribbon* ribbon_;
     RibbonItem* item_;
     ButtonForm form_;
     bool onQuickAccess_;
     QMenu* menu_ = nullptr;
 };
 
-// Fills a menu with sub-menu items, each following its item.
-void fillItemMenu(QMenu* menu, Ribbon* ribbon, const ItemDef& subMenu);
+// Fills a menu with the actions of a sub-menu's items.
+void fillItemMenu(QMenu* menu, const ItemLookup& items, const ItemDef& subMenu);
 
 // A group: one bar's links in sections, with the caption underneath.
 class BarWidget : public QWidget {
     Q_OBJECT
 public:
-    BarWidget(Ribbon* ribbon, const BarDef& bar, QWidget* parent = nullptr);
+    BarWidget(const BarDef& bar, const ItemLookup& items, QWidget* parent = nullptr);
 
     const BarDef& bar() const { return bar_; }
     void setCaption(const QString& caption);
     QString caption() const { return caption_; }
     const std::vector<RibbonButton*>& buttons() const { return buttons_; }
+
+signals:
+    void contextMenuRequested(RibbonButton* button, QPoint globalPos);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -80,12 +90,15 @@ private:
 class QuickAccessBar : public QWidget {
     Q_OBJECT
 public:
-    QuickAccessBar(Ribbon* ribbon, QWidget* parent = nullptr);
+    QuickAccessBar(const ItemLookup& items, QWidget* parent = nullptr);
     void setItems(const std::vector<RibbonItem*>& items);
     const std::vector<RibbonButton*>& buttons() const { return buttons_; }
 
+signals:
+    void contextMenuRequested(RibbonButton* button, QPoint globalPos);
+
 private:
-    Ribbon* ribbon_;
+    ItemLookup lookup_;
     QHBoxLayout* layout_;
     std::vector<RibbonButton*> buttons_;
 };

@@ -1,16 +1,18 @@
 #include "app/ribbon/ShortcutDispatcher.h"
 
 #include "app/ribbon/KeyTips.h"
-#include "app/ribbon/Ribbon.h"
+#include "app/ribbon/RibbonItem.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <utility>
+
 namespace qm::ribbon {
 
-ShortcutDispatcher::ShortcutDispatcher(Ribbon* ribbon, QWidget* scope)
-    : ribbon_(ribbon), scope_(scope) {
+ShortcutDispatcher::ShortcutDispatcher(KeyTips& tips, ShortcutLookup shortcuts, QWidget* scope)
+    : tips_(tips), shortcuts_(std::move(shortcuts)), scope_(scope) {
     qApp->installEventFilter(this);
 }
 
@@ -50,7 +52,7 @@ bool ShortcutDispatcher::inScope(QObject* watched) const {
 
 bool ShortcutDispatcher::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    KeyTips* tips = ribbon_->keyTips_.get();
+    KeyTips* tips = &tips_;
     if (tips->isShown() && (type == QEvent::MouseButtonPress || type == QEvent::WindowDeactivate ||
                             type == QEvent::NonClientAreaMouseButtonPress)) {
         tips->hide();
@@ -99,7 +101,7 @@ bool ShortcutDispatcher::eventFilter(QObject* watched, QEvent* event) {
     const QKeyCombination combination = combinationOf(key);
     if (combination == QKeyCombination())
         return false;
-    if (RibbonItem* item = ribbon_->shortcutItem(combination)) {
+    if (RibbonItem* item = shortcuts_(combination)) {
         if (type == QEvent::ShortcutOverride) {
             event->accept();
             return true;

@@ -1,13 +1,20 @@
 #pragma once
 
+#include <QKeyCombination>
 #include <QObject>
+
+#include <functional>
 
 class QKeyEvent;
 class QWidget;
 
 namespace qm::ribbon {
 
-class Ribbon;
+class KeyTips;
+class RibbonItem;
+
+// The enabled item that a key combination clicks; null when none.
+using ShortcutLookup = std::function<RibbonItem*(QKeyCombination key)>;
 
 // Sees every key press of the application before the focused widget does.
 // For the ribbon's window it runs key tips (Alt, F10, Alt+letter) and clicks the
@@ -16,7 +23,7 @@ class Ribbon;
 class ShortcutDispatcher : public QObject {
     Q_OBJECT
 public:
-    ShortcutDispatcher(Ribbon* ribbon, QWidget* scope);
+    ShortcutDispatcher(KeyTips& tips, ShortcutLookup shortcuts, QWidget* scope);
     ~ShortcutDispatcher() override;
 
     // The key combination a key press stands for; empty for modifiers alone.
@@ -28,7 +35,8 @@ protected:
 private:
     bool inScope(QObject* watched) const;
 
-    Ribbon* ribbon_;
+    KeyTips& tips_;
+    ShortcutLookup shortcuts_;
     QWidget* scope_;
     bool altAlone_ = false; // Alt is down and no other key came since
 };
