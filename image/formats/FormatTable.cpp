@@ -85,17 +85,25 @@ std::vector<FilterEntry> openDialogFilter(const std::function<bool(FormatId)>& h
     };
     std::vector<FilterEntry> entries;
 
+    // Every extension of every offered row, so that a .tiff or .jpeg file shows
+    // under the common entry as well; each pattern once.
     std::string common;
-    for (const auto& row : kFormatTable) {
-        if (!offered(row))
-            continue;
-        const auto semi = row.extensions.find(';');
+    std::vector<std::string> seen;
+    auto addCommon = [&](std::string_view extension) {
+        std::string pattern = "*." + lower(extension);
+        if (std::find(seen.begin(), seen.end(), pattern) != seen.end())
+            return;
         if (!common.empty())
             common += ';';
-        common += "*." + lower(row.extensions.substr(0, semi));
-    }
+        common += pattern;
+        seen.push_back(std::move(pattern));
+    };
+    for (const auto& row : kFormatTable)
+        if (offered(row))
+            forEachExtension(row.extensions, addCommon);
     if (hasVideo)
-        common += ";*.avi;*.mpg;*.wmv";
+        for (std::string_view e : {"avi", "mpg", "mpeg", "wmv"})
+            addCommon(e);
     entries.push_back({"Common Graphic Files (" + common + ")", common});
     entries.push_back({"All Files (*.*)", "*.*"});
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
 using namespace qm;
 
 TEST(FormatTable, HasTheRowsInOrder) {
@@ -53,8 +58,11 @@ TEST(FormatTable, FilterWithEveryReaderMatchesTheFullList) {
         true);
     ASSERT_GE(entries.size(), 3u);
     EXPECT_EQ(entries[0].patterns,
-              "*.tif;*.gif;*.jpg;*.pcx;*.bmp;*.ico;*.cur;*.png;*.dcm;*.wmf;*.emf;*.tga;*.pxm;"
-              "*.wbmp;*.jp2;*.j2k;*.dcx;*.crw;*.psd;*.wdp;*.avi;*.mpg;*.wmv");
+              "*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.xif;*.gif;*.jpg;*.jpeg;*.jpe;*.jif;*.pcx;*.bmp;"
+              "*.dib;*.rle;*.ico;*.cur;*.png;*.dcm;*.dic;*.dicom;*.v2;*.wmf;*.emf;*.tga;*.targa;"
+              "*.vda;*.icb;*.vst;*.pix;*.pxm;*.ppm;*.pgm;*.pbm;*.wbmp;*.jp2;*.j2k;*.jpc;*.j2c;"
+              "*.dcx;*.crw;*.cr2;*.nef;*.raw;*.pef;*.raf;*.x3f;*.bay;*.orf;*.srf;*.mrw;*.dcr;"
+              "*.sr2;*.psd;*.wdp;*.hdp;*.avi;*.mpg;*.mpeg;*.wmv");
     EXPECT_EQ(entries[0].text, "Common Graphic Files (" + entries[0].patterns + ")");
     EXPECT_EQ(entries[1].text, "All Files (*.*)");
     EXPECT_EQ(entries[1].patterns, "*.*");
@@ -77,4 +85,35 @@ TEST(FormatTable, FilterGrowsWithTheReaders) {
     EXPECT_EQ(entries[0].text, "Common Graphic Files (*.png)");
     EXPECT_EQ(joinFilter(entries), "Common Graphic Files (*.png)|*.png|All Files (*.*)|*.*|"
                                    "Portable Network Graphics (*.png)|*.png");
+}
+
+TEST(FormatTable, CommonEntryHoldsEveryPatternOfTheOtherEntries) {
+    for (const bool video : {false, true}) {
+        const auto entries = openDialogFilter([](FormatId) { return true; }, video);
+        const std::string common = ";" + entries[0].patterns + ";";
+        std::vector<std::string> listed;
+        for (size_t i = 2; i < entries.size(); ++i) {
+            std::string_view patterns = entries[i].patterns;
+            while (!patterns.empty()) {
+                const auto semi = patterns.find(';');
+                const std::string pattern(patterns.substr(0, semi));
+                EXPECT_NE(common.find(";" + pattern + ";"), std::string::npos)
+                    << pattern << " of " << entries[i].text;
+                listed.push_back(pattern);
+                patterns.remove_prefix(semi == std::string_view::npos ? patterns.size() : semi + 1);
+            }
+        }
+        // Nothing twice and nothing beyond the other entries.
+        const auto count = std::count(common.begin(), common.end(), ';') - 1;
+        std::sort(listed.begin(), listed.end());
+        listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+        EXPECT_EQ(size_t(count), listed.size());
+    }
+}
+
+TEST(FormatTable, CommonEntryOfOneFormatListsAllItsExtensions) {
+    const auto entries = openDialogFilter([](FormatId id) { return id == FormatId::Tiff; }, false);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].text, "Common Graphic Files (*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.xif)");
+    EXPECT_EQ(entries[0].patterns, entries[2].patterns);
 }

@@ -46,7 +46,7 @@ TEST(OpenPictureFilter, EntriesUseQtSyntax) {
                            "JPEG Bitmap (*.jpg *.jpeg *.jpe *.jif)", "Mpeg (*.mpeg *.mpg)"}));
 }
 
-TEST(OpenPictureFilter, CommonEntryListsOnlyFirstExtensions) {
+TEST(OpenPictureFilter, CommonEntryListsEveryExtension) {
     const QStringList filters = toQtNameFilters(openDialogFilter());
     ASSERT_GE(filters.size(), 3);
     EXPECT_TRUE(filters[0].startsWith("Common Graphic Files ("));
@@ -54,8 +54,10 @@ TEST(OpenPictureFilter, CommonEntryListsOnlyFirstExtensions) {
     EXPECT_TRUE(filters[2].startsWith("JPEG Bitmap (*.jpg *.jpeg *.jpe *.jif)"));
     EXPECT_TRUE(listed(filters[0], "page.jpg"));
     EXPECT_TRUE(listed(filters[0], "PAGE.TIF"));
-    EXPECT_FALSE(listed(filters[0], "page.jpeg"));
-    EXPECT_FALSE(listed(filters[0], "page.tiff"));
+    EXPECT_TRUE(listed(filters[0], "page.jpeg"));
+    EXPECT_TRUE(listed(filters[0], "page.tiff"));
+    EXPECT_TRUE(listed(filters[0], "scan.PGM"));
+    EXPECT_FALSE(listed(filters[0], "page.pdf"));
     EXPECT_TRUE(listed(filters[1], "page.jpeg"));
     EXPECT_TRUE(listed(filters[2], "page.jpeg"));
     EXPECT_TRUE(listed(filters[2], "page.jpg"));
