@@ -52,7 +52,7 @@ std::optional<Picture> ScanAcquirer::acquire(QWidget* parent) {
     std::string error;
     std::unique_ptr<ScanDevice> device = backend_.open(*current_, error);
     if (!device)
-        return std::nullopt;
+        throw Error("The device \"" + current_->name + "\" cannot be opened (" + error + ")");
     ScanDialog dialog(*device, QString::fromStdString(current_->name), parent);
     dialog.exec();
     ScanResult& result = dialog.scanResult();

@@ -24,7 +24,7 @@ public:
 
     // One picture from the current device, through its scan dialog. Nothing
     // (and no message) when the user cancels or the device fails; throws
-    // qm::Error when the device goes away during the scan.
+    // qm::Error when the device cannot be opened or goes away during the scan.
     std::optional<Picture> acquire(QWidget* parent);
 
     const std::optional<DeviceEntry>& currentDevice() const { return current_; }

@@ -211,8 +211,14 @@ TEST(ScanAcquirer, AcquireOutcomes) {
     });
     ASSERT_TRUE(acquirer.selectDevice(nullptr));
 
-    // A device that cannot be opened: no picture, no window, no message.
-    EXPECT_FALSE(acquirer.acquire(nullptr));
+    // A device that cannot be opened: before any scan window, an error naming the
+    // device and the backend's reason.
+    try {
+        acquirer.acquire(nullptr);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "The device \"Scanner B\" cannot be opened (busy)");
+    }
     EXPECT_EQ(backend.opened, std::vector<std::string>{"b"});
 
     // Scan gives the picture as it came.
