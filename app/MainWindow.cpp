@@ -136,6 +136,8 @@ void TMainForm::buildDesign() {
     MemoDoc->setTabChangesFocus(true);
     MemoDoc->setMinimumWidth(1);
     PanelDocument->layout()->addWidget(MemoDoc);
+    // In the text pane Ctrl+C copies and Ctrl+X cuts, before Tour and Help.
+    Ribbon->keepKeys(MemoDoc, {Qt::CTRL | Qt::Key_C, Qt::CTRL | Qt::Key_X});
 
     Splitter->addWidget(PanelImage);
     Splitter->addWidget(PanelDocument);

@@ -399,6 +399,10 @@ bool Ribbon::openTabForKeyTips(int tab) {
     return true;
 }
 
+void Ribbon::keepKeys(QWidget* widget, const std::vector<QKeyCombination>& keys) {
+    dispatcher_->keepKeys(widget, keys);
+}
+
 bool Ribbon::keyTipsShown() const {
     return keyTips_->isShown();
 }

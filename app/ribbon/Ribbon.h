@@ -67,6 +67,8 @@ public:
     // The enabled item with this shortcut, searching the shown bars in the bar
     // manager's order; null when none.
     RibbonItem* shortcutItem(QKeyCombination key) const;
+    // Keys that reach the widget while it has the focus, whatever their shortcut.
+    void keepKeys(QWidget* widget, const std::vector<QKeyCombination>& keys);
 
     // Key tips: Alt or F10 shows the tips of the tabs and of the quick access toolbar.
     bool keyTipsShown() const;

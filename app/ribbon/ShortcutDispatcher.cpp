@@ -42,6 +42,23 @@ QKeyCombination ShortcutDispatcher::combinationOf(const QKeyEvent* event) {
     return QKeyCombination(mods, Qt::Key(key));
 }
 
+void ShortcutDispatcher::keepKeys(QWidget* widget, const std::vector<QKeyCombination>& keys) {
+    for (QKeyCombination key : keys)
+        kept_.emplace_back(widget, key);
+}
+
+bool ShortcutDispatcher::keptByFocus(QKeyCombination key) const {
+    // The focus widget, not the receiver: a key the pane ignores travels on to
+    // its parents and must not be dispatched from there either.
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    for (const auto& [widget, k] : kept_)
+        if (k == key && widget && (focus == widget || widget->isAncestorOf(focus)))
+            return true;
+    return false;
+}
+
 bool ShortcutDispatcher::inScope(QObject* watched) const {
     // Key events reach the window first and then the focused widget; handle
     // each press once, at the widget, and only in the ribbon's own window.
@@ -99,7 +116,7 @@ bool ShortcutDispatcher::eventFilter(QObject* watched, QEvent* event) {
     }
 
     const QKeyCombination combination = combinationOf(key);
-    if (combination == QKeyCombination())
+    if (combination == QKeyCombination() || keptByFocus(combination))
         return false;
     if (RibbonItem* item = shortcuts_(combination)) {
         if (type == QEvent::ShortcutOverride) {

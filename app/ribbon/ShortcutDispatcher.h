@@ -3,7 +3,11 @@
 #include <QKeyCombination>
 #include <QObject>
 
+#include <QPointer>
+
 #include <functional>
+#include <utility>
+#include <vector>
 
 class QKeyEvent;
 class QWidget;
@@ -29,16 +33,22 @@ public:
     // The key combination a key press stands for; empty for modifiers alone.
     static QKeyCombination combinationOf(const QKeyEvent* event);
 
+    // While the widget (or one inside it) has the focus, these keys are its own:
+    // they reach it even where an item has them as its shortcut.
+    void keepKeys(QWidget* widget, const std::vector<QKeyCombination>& keys);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool inScope(QObject* watched) const;
+    bool keptByFocus(QKeyCombination key) const;
 
     KeyTips& tips_;
     ShortcutLookup shortcuts_;
     QWidget* scope_;
     bool altAlone_ = false; // Alt is down and no other key came since
+    std::vector<std::pair<QPointer<QWidget>, QKeyCombination>> kept_;
 };
 
 } // namespace qm::ribbon

@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 
 #include <map>
 
@@ -67,7 +68,7 @@ TEST_F(ShortcutTest, EveryShownBarAnswersWhicheverTabIsShown) {
         {'m', names::tabHome, Qt::Key_X, Qt::AltModifier, names::dxBarButtonFitWidth},
         {'m', names::tabText, Qt::Key_X, Qt::AltModifier, names::dxBarButtonFitWidth},
         {'v', names::tabImage, Qt::Key_X, Qt::ControlModifier, names::dxBarButtonHelp},
-        {'m', names::tabHome, Qt::Key_C, Qt::ControlModifier, names::dxBarButtonTour},
+        {'v', names::tabHome, Qt::Key_C, Qt::ControlModifier, names::dxBarButtonTour},
         {'v', names::tabImage, Qt::Key_C, Qt::ControlModifier, names::dxBarButtonTour},
     };
     for (const Case& c : cases) {
@@ -80,15 +81,50 @@ TEST_F(ShortcutTest, EveryShownBarAnswersWhicheverTabIsShown) {
     }
 }
 
-TEST_F(ShortcutTest, TheTextPaneNeitherCopiesNorCutsTheDispatchedKeys) {
+TEST_F(ShortcutTest, TheTextPaneCopiesAndCutsWithItsEditingKeys) {
     QPlainTextEdit* memo = window().MemoDoc;
     focus('m');
+    for (const char* tab : {names::tabText, names::tabHelp, names::tabHome}) {
+        ribbon().setActiveTab(ribbon().tabIndex(QString::fromLatin1(tab)));
+        memo->setPlainText(QStringLiteral("alpha beta"));
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+
+        // Without a selection neither key does anything.
+        QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(memo, Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), "before") << tab;
+        EXPECT_EQ(memo->toPlainText(), "alpha beta") << tab;
+
+        QTextCursor selection = memo->textCursor();
+        selection.setPosition(0);
+        selection.setPosition(5, QTextCursor::KeepAnchor);
+        memo->setTextCursor(selection);
+        QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), "alpha") << tab;
+        EXPECT_EQ(memo->toPlainText(), "alpha beta") << tab;
+
+        selection.setPosition(5);
+        selection.setPosition(10, QTextCursor::KeepAnchor);
+        memo->setTextCursor(selection);
+        QTest::keyClick(memo, Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), " beta") << tab;
+        EXPECT_EQ(memo->toPlainText(), "alpha") << tab;
+
+        EXPECT_EQ(clicks.total(), 0) << tab;
+    }
+    // The pane keeps only these two: Ctrl+S still runs OCR from it.
+    QTest::keyClick(memo, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(clicks.count[names::dxBarButtonOCR], 1);
+}
+
+TEST_F(ShortcutTest, OutsideTheTextPaneCtrlCAndCtrlXOpenTourAndHelp) {
+    QPlainTextEdit* memo = window().MemoDoc;
     memo->setPlainText(QStringLiteral("alpha"));
     memo->selectAll();
     QApplication::clipboard()->setText(QStringLiteral("before"));
-
-    QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
-    QTest::keyClick(memo, Qt::Key_X, Qt::ControlModifier);
+    focus('v');
+    QTest::keyClick(window().ImageEnVect, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(window().ImageEnVect, Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(clicks.count[names::dxBarButtonTour], 1);
     EXPECT_EQ(clicks.count[names::dxBarButtonHelp], 1);
     EXPECT_EQ(QApplication::clipboard()->text(), "before");
