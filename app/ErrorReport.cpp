@@ -3,6 +3,7 @@
 #include "image/Error.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 
 #include <new>
@@ -21,17 +22,20 @@ public:
         box.exec();
     }
     Answer ask(QWidget* parent, const QString& caption, const QString& text) override {
-        QMessageBox box(QMessageBox::Question, caption, text,
-                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
-        box.setEscapeButton(QMessageBox::Cancel);
-        switch (box.exec()) {
-        case QMessageBox::Yes:
+        QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
+        box.setTextFormat(Qt::PlainText);
+        // Fixed texts, whatever the desktop theme calls its standard buttons.
+        QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+        QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(cancel);
+        box.exec();
+        if (box.clickedButton() == yes)
             return Answer::Yes;
-        case QMessageBox::No:
+        if (box.clickedButton() == no)
             return Answer::No;
-        default:
-            return Answer::Cancel;
-        }
+        return Answer::Cancel;
     }
 };
 

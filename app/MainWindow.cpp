@@ -10,6 +10,7 @@
 #include "image/view/PictureView.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -233,6 +234,13 @@ bool TMainForm::event(QEvent* e) {
         FormActivate();
     }
     return result;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (mayCloseWithText())
+        QMainWindow::closeEvent(event);
+    else
+        event->ignore();
 }
 
 void TMainForm::FormActivate() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/UnsavedText.h"
+
 #include <QMainWindow>
 #include <QString>
 
@@ -88,6 +90,9 @@ public:
     void dxBarLargeButtonCopyallTextstoClipboardClick();
     void dxBarLargeButtonSaveTextClick();
     void dxBarLargeButtonExportTextClick();
+    // Closing over text the user changed since it was recognised, cleared or
+    // saved asks first; false keeps the window open.
+    bool mayCloseWithText();
 
     // Web pages (MainWindow.cpp).
     void dxBarButtonHelpClick();
@@ -114,6 +119,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
     QString FFileName;
     iev::TIEVisionOCR* FOCR = nullptr;
@@ -122,6 +128,7 @@ private:
     void buildDesign();
     void bindCommands();
     void focusChanged(QWidget* old, QWidget* now);
+    void settlePaneText();
 
     enum class Pane { None, Picture, Text };
     Pane paneOf(const QWidget* widget) const;
@@ -130,4 +137,5 @@ private:
     bool quitRequested_ = false;
     QString startFile_;
     int startPage_ = 0;
+    qm::text::UnsavedText unsavedText_;
 };

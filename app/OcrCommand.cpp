@@ -80,4 +80,5 @@ void TMainForm::dxBarButtonOCRClick() {
     qm::text::PlainTextPane pane(*MemoDoc);
     HourglassCursor cursor;
     qm::ocr::runOcrCommand(engine(), FOCR, view, pane, cursor);
+    settlePaneText();
 }

@@ -10,14 +10,15 @@ QString withTextExtension(const QString& fileName) {
     return fileName + QStringLiteral(".txt");
 }
 
-void saveText(const QString& paneText, SaveFileDialog& dialog, OverwritePrompt& prompt,
+bool saveText(const QString& paneText, SaveFileDialog& dialog, OverwritePrompt& prompt,
               TextFileSystem& files, const TextCodec8& codec) {
     const std::optional<QString> fileName = dialog.run();
     if (!fileName || fileName->isEmpty())
-        return;
+        return false;
     if (files.isExistingFile(*fileName) && prompt.ask(*fileName) != OverwriteAnswer::Yes)
-        return;
+        return false;
     files.writeFile(*fileName, codec.encode(paneText));
+    return true;
 }
 
 } // namespace qm::text

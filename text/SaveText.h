@@ -43,8 +43,9 @@ public:
 QString withTextExtension(const QString& fileName);
 
 // Save Text: asks for a name, confirms before replacing a file, writes the
-// pane's text in the 8-bit encoding, byte for byte. Throws qm::Error.
-void saveText(const QString& paneText, SaveFileDialog& dialog, OverwritePrompt& prompt,
+// pane's text in the 8-bit encoding, byte for byte. True when the file was
+// written; false when the user cancelled. Throws qm::Error.
+bool saveText(const QString& paneText, SaveFileDialog& dialog, OverwritePrompt& prompt,
               TextFileSystem& files, const TextCodec8& codec = systemCodec());
 
 } // namespace qm::text

@@ -20,12 +20,13 @@ struct RecordingBoxes : qm::MessageBoxes {
         QString caption, text;
     };
     std::vector<Box> shown;
+    Answer answer = Answer::Cancel; // what every question is answered
     void show(QWidget*, Icon icon, const QString& caption, const QString& text) override {
         shown.push_back({icon, caption, text});
     }
     Answer ask(QWidget*, const QString& caption, const QString& text) override {
         shown.push_back({Icon::Question, caption, text});
-        return Answer::Cancel;
+        return answer;
     }
 };
 

@@ -105,3 +105,26 @@ TEST_F(OcrWindowTest, WithoutARecognizerOcrSaysSoAndCallsNothing) {
 }
 
 } // namespace
+
+TEST_F(OcrWindowTest, RecognisedTextClosesWithoutAQuestionUntilEdited) {
+    TMainForm& f = started();
+    f.show();
+    state->text = u"page text";
+    f.dxBarButtonOCRClick();
+    boxes.shown.clear();
+    boxes.answer = qm::MessageBoxes::Answer::Cancel;
+    EXPECT_TRUE(f.close());
+    EXPECT_TRUE(boxes.shown.empty());
+
+    f.show();
+    f.MemoDoc->setFocus();
+    QTest::keyClick(f.MemoDoc, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(f.MemoDoc, QStringLiteral("!"));
+    // A failing recognition keeps the edited text, and the question with it.
+    state->failCall = "Recognize";
+    EXPECT_THROW(f.dxBarButtonOCRClick(), qm::EngineError);
+    EXPECT_EQ(f.MemoDoc->toPlainText(), "page text!");
+    EXPECT_FALSE(f.close());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].caption, "Confirm");
+}
