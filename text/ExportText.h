@@ -11,7 +11,8 @@ inline constexpr QStringView kWordProgId{u"Word.Application"};
 // Export Text: starts the word processor, adds a document, types the pane's
 // text into it while it is hidden, then shows it maximised in front. Every
 // reference is released on the way out, selection first and application
-// last; nothing is undone on failure. Throws qm::Error.
+// last. A failure after the document was added closes that document unsaved;
+// nothing else is undone. Throws qm::Error.
 void exportText(automation::AutomationServer& server, const TextPane& pane);
 
 } // namespace qm::text

@@ -244,6 +244,34 @@ TEST_F(WriterExport, EachRunMakesItsOwnDocument) {
     EXPECT_EQ(texts, (QStringList{"one", "two"}));
 }
 
+TEST_F(WriterExport, AFailureAfterAddLeavesNoHiddenDocument) {
+    // The pane is read after the document was added; a pane that cannot be
+    // read stands for any later step that fails.
+    class FailingPane final : public qm::text::TextPane {
+    public:
+        QString text() const override { throw qm::Error("The text cannot be read"); }
+        void setText(const QString&) override {}
+        void selectAll() override {}
+        void copySelection() override {}
+    };
+    const auto before = documents();
+    WriterServer office = server();
+    FailingPane pane;
+    try {
+        qm::text::exportText(office, pane);
+        ADD_FAILURE() << "no error";
+    } catch (const qm::Error& e) {
+        EXPECT_STREQ(e.what(), "The text cannot be read");
+    }
+    EXPECT_EQ(WriterServer::liveObjects(), 0);
+    EXPECT_TRUE(newDocuments(before).empty());
+    // The next export still works.
+    EXPECT_EQ(exportError(office, QStringLiteral("after")), "");
+    const auto fresh = newDocuments(before);
+    ASSERT_EQ(fresh.size(), 1u);
+    EXPECT_EQ(paragraphs(fresh[0]), QStringList{"after"});
+}
+
 TEST(WriterServerStart, StartsAnOfficeWhenNoneListens) {
     qputenv("URE_BOOTSTRAP", QByteArray("vnd.sun.star.pathname:") + kProgram + "/fundamentalrc");
     QTemporaryDir profile;

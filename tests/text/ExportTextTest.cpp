@@ -60,8 +60,16 @@ TEST(ExportText, EmptyPaneIsStillTyped) {
 }
 
 TEST(ExportText, FailureAtEachStepStopsThereAndReleasesAllHeld) {
-    // Each failing member; the run stops right after its line and releases
-    // what it holds, selection first and application last.
+    // Each failing member; the run stops right after its line, closes the
+    // document that "Add" made without saving it, and releases what it holds,
+    // selection first and application last.
+    const std::vector<std::string> closing = {"Application.ActiveDocument flags=3 () ->",
+                                              "ActiveDocument.Close flags=1 (0)",
+                                              "release ActiveDocument"};
+    auto then = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
     struct Case {
         const char* member;
         std::size_t lastLine; // index into kFullRun of the failing call
@@ -70,19 +78,15 @@ TEST(ExportText, FailureAtEachStepStopsThereAndReleasesAllHeld) {
     const Case cases[] = {
         {"Application.Documents", 1, {"release Application"}},
         {"Documents.Add", 2, {"release Documents", "release Application"}},
-        {"Application.Selection", 4, {"release Documents", "release Application"}},
-        {"Selection.TypeText",
-         5,
-         {"release Selection", "release Documents", "release Application"}},
-        {"Application.Visible",
-         6,
-         {"release Selection", "release Documents", "release Application"}},
-        {"Application.WindowState",
-         7,
-         {"release Selection", "release Documents", "release Application"}},
-        {"Application.Activate",
-         8,
-         {"release Selection", "release Documents", "release Application"}},
+        {"Application.Selection", 4, then(closing, {"release Documents", "release Application"})},
+        {"Selection.TypeText", 5,
+         then(closing, {"release Selection", "release Documents", "release Application"})},
+        {"Application.Visible", 6,
+         then(closing, {"release Selection", "release Documents", "release Application"})},
+        {"Application.WindowState", 7,
+         then(closing, {"release Selection", "release Documents", "release Application"})},
+        {"Application.Activate", 8,
+         then(closing, {"release Selection", "release Documents", "release Application"})},
     };
     for (const Case& c : cases) {
         for (const auto kind : {Failure::Kind::UnknownName, Failure::Kind::Exception}) {
@@ -122,4 +126,21 @@ TEST(ExportText, CreationFailureStopsAtOnce) {
         EXPECT_STREQ(e.what(), "Invalid class string, ProgID: \"Word.Application\"");
     }
     EXPECT_EQ(server.log.lines, std::vector<std::string>{"create Word.Application"});
+}
+
+TEST(ExportText, AFailingCloseLeavesTheErrorOfTheFailedStep) {
+    for (const char* member : {"Application.ActiveDocument", "ActiveDocument.Close"}) {
+        FakeServer server;
+        server.failures["Selection.TypeText"] = {Failure::Kind::Exception, status::Fail,
+                                                 "Typing failed."};
+        server.failures[member] = {Failure::Kind::Exception, status::Fail, "Closing failed."};
+        LoggingPane pane(QStringLiteral("x"), server.log);
+        try {
+            exportText(server, pane);
+            ADD_FAILURE() << "no error";
+        } catch (const qm::Error& e) {
+            EXPECT_STREQ(e.what(), "Typing failed") << member;
+        }
+        EXPECT_EQ(server.log.live, 0) << member;
+    }
 }

@@ -111,16 +111,17 @@ private:
     int refs_ = 1;
 };
 
-// Serves "Word.Application" with Documents and Selection children.
+// Serves "Word.Application" with Documents, Selection and ActiveDocument children.
 class FakeServer : public AutomationServer {
 public:
     Status create(const QString& progId, DispatchRef& object) override {
         log.lines.push_back("create " + progId.toStdString());
         if (failed(createStatus))
             return createStatus;
-        object = DispatchRef::adopt(
-            new FakeObject("Application", log, failures,
-                           {{"Documents", "Documents"}, {"Selection", "Selection"}}));
+        object = DispatchRef::adopt(new FakeObject("Application", log, failures,
+                                                   {{"Documents", "Documents"},
+                                                    {"Selection", "Selection"},
+                                                    {"ActiveDocument", "ActiveDocument"}}));
         return status::Ok;
     }
 

@@ -259,6 +259,37 @@ private:
     Any document_;
 };
 
+// A document "Add" made; Close ends it without saving (Word's SaveChanges
+// argument, when given, must be 0, "do not save").
+class DocumentObject final : public OfficeObject {
+public:
+    DocumentObject(SessionPtr session, Any document)
+        : OfficeObject(std::move(session)), document_(std::move(document)) {}
+
+protected:
+    std::span<const Member> members() const override {
+        static constexpr Member kMembers[] = {{"Close", Method}};
+        return kMembers;
+    }
+
+    Status run(int, unsigned, std::span<const Variant> args, Variant*) override {
+        // SaveChanges, OriginalFormat, RouteDocument.
+        if (args.size() > 3)
+            return status::BadParamCount;
+        if (!args.empty() && !args[0].isOmitted() &&
+            (args[0].type() != Variant::Type::Int32 || args[0].toInt32() != 0))
+            return status::NotImplemented;
+        Session& s = session();
+        s.call(document_, "close", anys(true));
+        if (s.document == document_)
+            s.document.clear();
+        return status::Ok;
+    }
+
+private:
+    Any document_;
+};
+
 class DocumentsObject final : public OfficeObject {
 public:
     using OfficeObject::OfficeObject;
@@ -295,7 +326,7 @@ public:
     using OfficeObject::OfficeObject;
 
 protected:
-    enum { Documents, Selection, Visible, WindowState, Activate };
+    enum { Documents, Selection, Visible, WindowState, Activate, ActiveDocument };
 
     std::span<const Member> members() const override {
         static constexpr Member kMembers[] = {
@@ -304,6 +335,7 @@ protected:
             {"Visible", PropertyGet | PropertyPut},
             {"WindowState", PropertyGet | PropertyPut},
             {"Activate", Method},
+            {"ActiveDocument", Method | PropertyGet},
         };
         return kMembers;
     }
@@ -346,6 +378,16 @@ protected:
                 return status::Ok;
             }
             return setWindowState(args[0]);
+        case ActiveDocument: {
+            Reference<css::uno::XInterface> d;
+            if (!(s.document >>= d) || !d.is())
+                throw css::uno::RuntimeException(
+                    "This command is not available because no document is open");
+            if (result)
+                *result =
+                    Variant(DispatchRef::adopt(new DocumentObject(sharedSession(), s.document)));
+            return status::Ok;
+        }
         case Activate: {
             const Any window = s.window();
             if (window.hasValue()) {
