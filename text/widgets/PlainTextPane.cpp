@@ -8,12 +8,24 @@
 
 namespace qm::text {
 
+namespace {
+
+void dropEditedMarks(QPlainTextEdit& edit, int position, int added);
+
+} // namespace
+
 PlainTextPane::PlainTextPane(QPlainTextEdit& edit, QStringView lineBreak)
     : edit_(edit), lineBreak_(lineBreak) {
-    QObject::connect(edit_.document(), &QTextDocument::contentsChange, &edit_,
-                     [this](int position, int removed, int added) {
-                         dropEditedMarks(position, removed, added);
-                     });
+    // Panes are made for one command and die with it, while marks must follow
+    // every later edit (typing too): the watch belongs to the edit, set up once.
+    static constexpr char kWatched[] = "qmUnsureMarksWatched";
+    if (edit.property(kWatched).toBool())
+        return;
+    edit.setProperty(kWatched, true);
+    QPlainTextEdit* watched = &edit;
+    QObject::connect(
+        edit.document(), &QTextDocument::contentsChange, watched,
+        [watched](int position, int, int added) { dropEditedMarks(*watched, position, added); });
 }
 
 namespace {
@@ -84,9 +96,10 @@ std::vector<TextRange> PlainTextPane::unsureMarks() const {
     return out;
 }
 
-void PlainTextPane::dropEditedMarks(int position, int removed, int added) {
-    (void)removed;
-    QList<QTextEdit::ExtraSelection> selections = edit_.extraSelections();
+namespace {
+
+void dropEditedMarks(QPlainTextEdit& edit, int position, int added) {
+    QList<QTextEdit::ExtraSelection> selections = edit.extraSelections();
     const qsizetype before = selections.size();
     // The marks' cursors have moved with the edit already; a mark touching
     // the edited stretch (or emptied by it) is for a word that changed.
@@ -97,8 +110,10 @@ void PlainTextPane::dropEditedMarks(int position, int removed, int added) {
                 (s.cursor.selectionStart() <= editEnd && s.cursor.selectionEnd() >= position));
     });
     if (selections.size() != before)
-        edit_.setExtraSelections(selections);
+        edit.setExtraSelections(selections);
 }
+
+} // namespace
 
 QString PlainTextPane::withLineBreaks(QString raw) const {
     // Blocks are separated by U+2029; Shift+Enter leaves a U+2028 inside one.

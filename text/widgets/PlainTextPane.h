@@ -25,8 +25,6 @@ public:
     std::vector<TextRange> unsureMarks() const;
 
 private:
-    void dropEditedMarks(int position, int removed, int added);
-
     QString withLineBreaks(QString raw) const;
 
     QPlainTextEdit& edit_;
