@@ -27,6 +27,8 @@ PACKAGES=(
   tesseract-ocr-osd tesseract-ocr-deu tesseract-ocr-fra ocrmypdf unpaper
   # the Debian package and its checks; the clipboard from outside in the end-to-end tests
   dpkg-dev lintian desktop-file-utils man-db xclip
+  # the end-to-end tests ask the window to close as a window manager does
+  python3-xlib
 )
 
 SUDO=""

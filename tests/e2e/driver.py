@@ -243,6 +243,20 @@ class App:
         subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=True)
         subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
 
+    def request_close(self):
+        """Asks the window to close, as a window manager does for its close button."""
+        from Xlib import X, display, protocol
+        d = display.Display()
+        try:
+            window = d.create_resource_object("window", int(self.window_id()))
+            delete = d.intern_atom("WM_DELETE_WINDOW")
+            event = protocol.event.ClientMessage(window=window, client_type=d.intern_atom("WM_PROTOCOLS"),
+                                                 data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+            window.send_event(event, event_mask=X.NoEventMask)
+            d.flush()
+        finally:
+            d.close()
+
     def drag(self, x0, y0, x1, y1):
         subprocess.run(["xdotool", "mousemove", "--sync", str(x0), str(y0), "mousedown", "1"], check=True)
         steps = 8

@@ -161,6 +161,54 @@ class CommandLine(unittest.TestCase):
         self.assertIn('--page needs a number of 0 or more, not "x"', run.stderr)
 
 
+def clipboard():
+    return subprocess.run(["xclip", "-selection", "clipboard", "-o"], capture_output=True, text=True).stdout
+
+
+class TextPane(unittest.TestCase):
+    def setUp(self):
+        self.app = App()
+        self.addCleanup(self.app.close)
+        self.app.activate()
+        wait_for(lambda: self.app.status_line() == startup_status(), 20, "the status line")
+
+    def type_into_pane(self, text):
+        self.app.focus_pane()
+        self.app.get("text", "Text", self.app.main_window()).queryEditableText().setTextContents(text)
+        wait_for(lambda: self.app.pane_text() == text, 10, "the pane's text")
+
+    def test_ctrl_c_and_ctrl_x_copy_and_cut_in_the_pane(self):
+        app = self.app
+        self.type_into_pane("words to copy")
+        app.keys("ctrl+a", "ctrl+c")
+        wait_for(lambda: clipboard() == "words to copy", 10, "the selection on the clipboard")
+        self.assertEqual(app.pane_text(), "words to copy")
+        app.keys("ctrl+x")
+        wait_for(lambda: app.pane_text() == "", 10, "the selection to be cut")
+        self.assertEqual(clipboard(), "words to copy")
+
+    def test_closing_with_edited_text_asks_first(self):
+        app = self.app
+        self.type_into_pane("not saved yet")
+        app.request_close()
+        question = app.alert()
+        self.assertIn("Save the changes to the text before closing?", app.alert_text(question))
+        app.screenshot("close-question")
+        app.answer(question, "Cancel")
+        self.assertIsNone(app.process.poll())
+        self.assertEqual(app.pane_text(), "not saved yet")
+        app.request_close()
+        app.answer(app.alert(), "No")
+        wait_for(lambda: app.process.poll() is not None, 10, "the application to end")
+        self.assertEqual(app.process.returncode, 0)
+
+    def test_closing_with_an_empty_pane_asks_nothing(self):
+        app = self.app
+        app.request_close()
+        wait_for(lambda: app.process.poll() is not None, 10, "the application to end")
+        self.assertIsNone(app.find("alert"))
+
+
 class PictureCommands(unittest.TestCase):
     def setUp(self):
         self.app = App()
