@@ -1,5 +1,7 @@
 #include "image/formats/IsolatedRead.h"
 
+#include "image/Error.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -7,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,7 +24,10 @@ std::atomic<bool> isolationOn{true};
 struct Header {
     std::int32_t ok, aborted, pageCount, width, height, kind, paletteSize, hasAlpha;
     double dpiX, dpiY;
+    std::int32_t errorLength; // a qm::Error's message follows the header
 };
+
+constexpr std::int32_t kMaxErrorLength = 4096;
 
 bool writeAll(int fd, const void* data, std::size_t size) {
     const auto* p = static_cast<const std::uint8_t*>(data);
@@ -91,12 +97,19 @@ void boundAddressSpace(std::uint64_t extra) {
     boundAddressSpace(memoryBytes);
     Header h{};
     ReadResult r;
+    std::string error;
     try {
         r = read(source, page);
         h.ok = 1;
+    } catch (const Error& e) {
+        // The reader's own message (a refused size, a locked document) is
+        // for the user: carry it back.
+        error = std::string(e.what()).substr(0, kMaxErrorLength);
+        h.ok = 0;
     } catch (...) {
         h.ok = 0;
     }
+    h.errorLength = std::int32_t(error.size());
     const Picture& p = r.picture;
     h.aborted = r.aborted;
     h.pageCount = r.pageCount;
@@ -107,7 +120,7 @@ void boundAddressSpace(std::uint64_t extra) {
     h.hasAlpha = p.hasAlpha();
     h.dpiX = p.dpiX;
     h.dpiY = p.dpiY;
-    bool sent = writeAll(fd, &h, sizeof h);
+    bool sent = writeAll(fd, &h, sizeof h) && writeAll(fd, error.data(), error.size());
     if (sent && h.width > 0) {
         sent = writeAll(fd, p.palette().data(), p.palette().size() * sizeof(Rgb)) &&
                writeAll(fd, p.bits(), std::size_t(p.stride()) * p.height());
@@ -176,7 +189,15 @@ ReadResult readIsolated(ReadFn read, const ReadSource& source, int page,
     const int timeoutMs = limits.timeoutSeconds * 1000;
     ReadResult result = failed;
     Header h{};
-    bool ok = readAll(fds[0], &h, sizeof h, timeoutMs) && h.ok;
+    bool ok = readAll(fds[0], &h, sizeof h, timeoutMs);
+    std::string error;
+    if (ok && h.errorLength > 0 && h.errorLength <= kMaxErrorLength) {
+        error.resize(std::size_t(h.errorLength));
+        ok = readAll(fds[0], error.data(), error.size(), timeoutMs);
+    }
+    // The reader raised an error: the child ends by itself after saying so.
+    const bool reported = ok && !h.ok && !error.empty();
+    ok = ok && h.ok;
     if (ok) {
         result.aborted = h.aborted;
         result.pageCount = h.pageCount;
@@ -202,12 +223,15 @@ ReadResult readIsolated(ReadFn read, const ReadSource& source, int page,
         }
     }
     ::close(fds[0]);
-    if (!ok)
+    if (!ok && !reported)
         ::kill(child, SIGKILL);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!ok || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    const bool exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (reported && exited)
+        throw Error(error);
+    if (!ok || !exited)
         return failed;
     return result;
 }

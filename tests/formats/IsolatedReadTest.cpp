@@ -1,5 +1,7 @@
 #include "image/formats/IsolatedRead.h"
 
+#include "image/Error.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +33,9 @@ ReadResult hangs(const ReadSource&, int) {
 }
 ReadResult throws(const ReadSource&, int) {
     throw std::runtime_error("no");
+}
+ReadResult refuses(const ReadSource&, int) {
+    throw Error("Cannot open file \"/tmp/locked.pdf\". The document is protected by a password");
 }
 } // namespace
 
@@ -93,4 +98,15 @@ TEST(IsolatedRead, TheMemoryBoundFollowsTheDeclaredPicture) {
     EXPECT_EQ(isolatedMemoryBound(unlimited, huge, cost), kMaxIsolatedMemory + 2000);
     EXPECT_EQ(isolatedMemoryBound(source, std::nullopt, {std::uint64_t(1) << 40, 0, 0, 0}),
               kMaxIsolatedMemory);
+}
+
+TEST(IsolatedRead, TheReadersOwnErrorComesBackWithItsMessage) {
+    try {
+        readIsolated(&refuses, {}, 0);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_STREQ(
+            e.what(),
+            "Cannot open file \"/tmp/locked.pdf\". The document is protected by a password");
+    }
 }
