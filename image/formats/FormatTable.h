@@ -65,7 +65,7 @@ inline constexpr FormatRow kFormatTable[] = {
     {FormatId::Jp2, "JPEG2000", "JP2", true},
     {FormatId::J2k, "JPEG2000 Code Stream", "J2K;JPC;J2C", true},
     {FormatId::PostScript, "PostScript Level 2", "PS;EPS", false},
-    {FormatId::Pdf, "Adobe PDF", "PDF", false},
+    {FormatId::Pdf, "Portable Document Format", "PDF", true},
     {FormatId::Dcx, "Multipage PCX", "DCX", true},
     {FormatId::CameraRaw, "Camera RAW", "CRW;CR2;NEF;RAW;PEF;RAF;X3F;BAY;ORF;SRF;MRW;DCR;SR2",
      true},

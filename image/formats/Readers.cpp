@@ -29,6 +29,7 @@ constexpr ReaderEntry kReaders[] = {
     {FormatId::Dicom, &readDicom, &countDicomFrames},
     {FormatId::HdPhoto, &readHdPhoto, nullptr},
     {FormatId::Dcx, &readDcx, &countDcxPages},
+    {FormatId::Pdf, &readPdf, &countPdfPages},
 };
 } // namespace
 

@@ -17,6 +17,8 @@ ReadResult readWbmp(const ReadSource& source, int page);
 ReadResult readPcx(const ReadSource& source, int page);
 ReadResult readDcx(const ReadSource& source, int page);
 int countDcxPages(const ReadSource& source);
+ReadResult readPdf(const ReadSource& source, int page);
+int countPdfPages(const ReadSource& source);
 ReadResult readWmf(const ReadSource& source, int page);
 ReadResult readEmf(const ReadSource& source, int page);
 ReadResult readTga(const ReadSource& source, int page);

@@ -15,7 +15,8 @@ TEST(FormatTable, HasTheRowsInOrder) {
     EXPECT_EQ(kFormatTable[5].description, "Raw Bitmap");
     EXPECT_EQ(kFormatTable[5].extensions, "");
     EXPECT_FALSE(kFormatTable[17].readable); // PostScript
-    EXPECT_FALSE(kFormatTable[18].readable); // PDF
+    EXPECT_EQ(kFormatTable[18].description, "Portable Document Format");
+    EXPECT_TRUE(kFormatTable[18].readable);
     EXPECT_EQ(kFormatTable[25].description, "Microsoft HD Photo");
 }
 
@@ -61,7 +62,7 @@ TEST(FormatTable, FilterWithEveryReaderMatchesTheFullList) {
               "*.tif;*.tiff;*.fax;*.g3n;*.g3f;*.xif;*.gif;*.jpg;*.jpeg;*.jpe;*.jif;*.pcx;*.bmp;"
               "*.dib;*.rle;*.ico;*.cur;*.png;*.dcm;*.dic;*.dicom;*.v2;*.wmf;*.emf;*.tga;*.targa;"
               "*.vda;*.icb;*.vst;*.pix;*.pxm;*.ppm;*.pgm;*.pbm;*.wbmp;*.jp2;*.j2k;*.jpc;*.j2c;"
-              "*.dcx;*.crw;*.cr2;*.nef;*.raw;*.pef;*.raf;*.x3f;*.bay;*.orf;*.srf;*.mrw;*.dcr;"
+              "*.pdf;*.dcx;*.crw;*.cr2;*.nef;*.raw;*.pef;*.raf;*.x3f;*.bay;*.orf;*.srf;*.mrw;*.dcr;"
               "*.sr2;*.psd;*.wdp;*.hdp;*.avi;*.mpg;*.mpeg;*.wmv");
     EXPECT_EQ(entries[0].text, "Common Graphic Files (" + entries[0].patterns + ")");
     EXPECT_EQ(entries[1].text, "All Files (*.*)");
@@ -72,11 +73,13 @@ TEST(FormatTable, FilterWithEveryReaderMatchesTheFullList) {
     EXPECT_EQ(entries[entries.size() - 2].text, "Mpeg (*.mpeg;*.mpg)");
     EXPECT_EQ(entries[entries.size() - 2].patterns, "*.mpeg;*.mpg");
     EXPECT_EQ(entries.back().text, "Windows Media Video (*.wmv)");
+    bool pdf = false;
     for (const auto& e : entries) {
         EXPECT_EQ(e.text.find("PostScript"), std::string::npos);
-        EXPECT_EQ(e.text.find("PDF"), std::string::npos);
         EXPECT_EQ(e.text.find("Raw Bitmap"), std::string::npos);
+        pdf = pdf || (e.text == "Portable Document Format (*.pdf)" && e.patterns == "*.pdf");
     }
+    EXPECT_TRUE(pdf);
 }
 
 TEST(FormatTable, FilterGrowsWithTheReaders) {

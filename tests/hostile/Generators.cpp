@@ -1,8 +1,10 @@
 #include "tests/hostile/Generators.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <zlib.h>
@@ -368,6 +370,69 @@ std::string mutated(const std::string& seed, const std::string& other, std::uint
         break;
     }
     return b;
+}
+
+namespace {
+
+// A PDF from its object bodies (object n is bodies[n - 1]), with a correct
+// cross-reference table.
+std::string pdfFile(const std::vector<std::string>& bodies) {
+    std::string b = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        offsets.push_back(b.size());
+        b += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+    }
+    const std::size_t xref = b.size();
+    b += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
+    char entry[32];
+    for (std::size_t o : offsets) {
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", o);
+        b += entry;
+    }
+    b += "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+    return b;
+}
+
+std::string stream(const std::string& dict, const std::string& data) {
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+           "\nendstream";
+}
+
+} // namespace
+
+std::string pdfPicturePage(std::uint32_t width, std::uint32_t height, double pageWidth,
+                           double pageHeight) {
+    const std::string content = "q " + std::to_string(pageWidth) + " 0 0 " +
+                                std::to_string(pageHeight) + " 0 0 cm /Im0 Do Q";
+    // One row of data: the rest of a forged size is missing.
+    const std::string pixels((width + 7) / 8 < 64 ? (width + 7) / 8 : 64, '\xF0');
+    return pdfFile({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(pageWidth) + " " +
+            std::to_string(pageHeight) +
+            "] /Resources << /XObject << /Im0 5 0 R >> >> /Contents 4 0 R >>",
+        stream("", content),
+        stream("/Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+                   std::to_string(height) + " /ColorSpace /DeviceGray /BitsPerComponent 1",
+               pixels),
+    });
+}
+
+std::string pdfPages(std::uint32_t pages, std::uint32_t claimed, double pageSide) {
+    std::string kids;
+    kids.reserve(std::size_t(pages) * 8);
+    for (std::uint32_t p = 0; p < pages; ++p)
+        kids += "3 0 R ";
+    return pdfFile({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(claimed) + " >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(pageSide) + " " +
+            std::to_string(pageSide) + "] /Contents 4 0 R >>",
+        stream("", "0 0 5 5 re f"),
+    });
 }
 
 } // namespace qm::test::hostile

@@ -34,4 +34,12 @@ std::string dcxPages(const std::string& pcx, std::uint32_t pages);
 // file cut short, or its head spliced onto the tail of `other`.
 std::string mutated(const std::string& seed, const std::string& other, std::uint32_t mutation);
 
+// PDF: a page of pageWidth x pageHeight points showing one 1-bit picture of
+// width x height pixels (its data cut after one row).
+std::string pdfPicturePage(std::uint32_t width, std::uint32_t height, double pageWidth,
+                           double pageHeight);
+// A page tree whose root lists the same page `pages` times and claims
+// `claimed` pages; the page, pageSide points square, has a filled square.
+std::string pdfPages(std::uint32_t pages, std::uint32_t claimed, double pageSide = 10);
+
 } // namespace qm::test::hostile

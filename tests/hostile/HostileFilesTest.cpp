@@ -163,6 +163,43 @@ TEST_F(Hostile, EndlessPageChainsEndQuietly) {
     }
 }
 
+TEST_F(Hostile, PdfPageCountsAndSizesEndQuietlyOrWithAClearError) {
+    struct PdfCase {
+        const char* file;
+        std::function<std::string()> make;
+        bool firstPageLoads;
+    };
+    // Poppler takes a page count above the file's object count for damage
+    // and sees no pages at all (pdftoppm and pdfinfo alike): a quiet failed load.
+    const PdfCase cases[] = {
+        {"pages.pdf", [] { return h::pdfPages(3, 3); }, true},
+        {"claimed.pdf", [] { return h::pdfPages(1, 1000000); }, false},
+        {"million.pdf", [] { return h::pdfPages(1000000, 1000000); }, false},
+        // Drawn at 300 dpi this page would be 4 x 10^12 pixels.
+        {"hugepage.pdf", [] { return h::pdfPages(1, 1, 1e6); }, false},
+        // A picture of 10^12 pixels on an A4 page, its data one row long.
+        {"hugepicture.pdf", [] { return h::pdfPicturePage(1000000, 1000000, 595, 842); }, false},
+        {"widepicture.pdf", [] { return h::pdfPicturePage(2000000000, 1, 595, 842); }, false},
+    };
+    for (const PdfCase& c : cases) {
+        const std::string path = write(c.file, c.make());
+        for (int page : {0, 999999}) {
+            SCOPED_TRACE(std::string(c.file) + " page " + std::to_string(page));
+            const ChildOutcome o = loadInChild(path, page, true, kWatchdogSeconds);
+            std::cout << "  " << c.file << " page " << page << ": " << describe(o) << "\n";
+            expectContained(o, kHeaderBound);
+            EXPECT_LE(std::int64_t(o.width) * o.height, std::int64_t(1) << 24);
+            EXPECT_LT(o.seconds, 30) << "a hang in the making";
+            const bool loads = page == 0 && c.firstPageLoads;
+            if (loads) {
+                EXPECT_TRUE(o.finished && !o.error && o.width > 0) << describe(o);
+            } else {
+                EXPECT_TRUE(o.error || o.aborted) << describe(o);
+            }
+        }
+    }
+}
+
 // One file per row of the reader table, cut at several points.
 constexpr const char* kCutFixtures[] = {
     "tiff/commons-imaging/1pagefax.tif",
@@ -185,14 +222,17 @@ constexpr const char* kCutFixtures[] = {
 };
 
 TEST_F(Hostile, CutFilesOfEveryFormatEndQuietly) {
-    for (const char* relative : kCutFixtures) {
-        const std::string whole = fixture(relative);
+    std::vector<std::string> files(std::begin(kCutFixtures), std::end(kCutFixtures));
+    files.push_back("generated.pdf"); // no PDF in the test data: a small one made here
+    for (const std::string& relative : files) {
+        const std::string whole =
+            relative == "generated.pdf" ? h::pdfPicturePage(64, 1, 100, 100) : fixture(relative);
         ASSERT_FALSE(whole.empty()) << relative;
         const std::string name = "cut" + fs::path(relative).extension().string();
         for (std::size_t length :
              {std::size_t(0), std::size_t(1), std::size_t(7), std::size_t(30), whole.size() / 4,
               whole.size() / 2, whole.size() * 9 / 10, whole.size() - 1}) {
-            SCOPED_TRACE(std::string(relative) + " cut to " + std::to_string(length) + " bytes");
+            SCOPED_TRACE(relative + " cut to " + std::to_string(length) + " bytes");
             const ChildOutcome o =
                 loadInChild(write(name, whole.substr(0, length)), 0, true, kWatchdogSeconds);
             expectContained(o, kHeaderBound);

@@ -61,10 +61,10 @@ TEST(OpenPictureFilter, CommonEntryListsEveryExtension) {
     EXPECT_TRUE(listed(filters[1], "page.jpeg"));
     EXPECT_TRUE(listed(filters[2], "page.jpeg"));
     EXPECT_TRUE(listed(filters[2], "page.jpg"));
-    for (const QString& f : filters) {
+    EXPECT_TRUE(listed(filters[0], "scan.pdf"));
+    EXPECT_TRUE(filters.contains("Portable Document Format (*.pdf)"));
+    for (const QString& f : filters)
         EXPECT_FALSE(f.contains(u';')) << f.toStdString();
-        EXPECT_FALSE(f.contains("*.pdf")) << f.toStdString();
-    }
 }
 
 TEST(OpenPictureDialog, FirstEntrySelectedPreviewBesideTheList) {
