@@ -1,6 +1,7 @@
 // `ocr`: the application's recognition path without a window: the same load,
 // the same hand-over and the same engine calls.
 #include "cli/OcrCommand.h"
+#include "cli/OcrPdf.h"
 
 #include "image/Convert.h"
 #include "image/formats/LoadOperation.h"
@@ -27,6 +28,9 @@ const std::string_view kOcrHelp =
     "  --rect X,Y,W,H  recognise only this rectangle (columns X.., rows Y..), as a\n"
     "                  selection on the picture does\n"
     "  --timings       report on standard error how long each stage took\n"
+    "  --pdf OUT.pdf   recognise every page of FILE instead and write them into one\n"
+    "                  searchable PDF: each page's picture with its words laid\n"
+    "                  invisibly over it, so viewers can search and select them\n"
     "Exit status 1 with the error on stderr when the file cannot be read, the\n"
     "plug-in is missing or the engine fails.\n";
 
@@ -95,7 +99,16 @@ int runOcr(std::span<const std::string> args, const Streams& io) {
     std::optional<PixelRect> rect;
     bool timings = false;
     std::string language = ":ENG";
+    std::optional<std::string> pdfOut;
     for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--pdf") {
+            if (i + 1 >= args.size()) {
+                io.err << "--pdf needs the name of the PDF file to write\n";
+                return kUsage;
+            }
+            pdfOut = args[++i];
+            continue;
+        }
         if (args[i] == "--rect") {
             PixelRect r;
             if (i + 1 >= args.size() || !parseRect(args[i + 1], r)) {
@@ -119,6 +132,10 @@ int runOcr(std::span<const std::string> args, const Streams& io) {
     PictureArgs a;
     if (!parsePictureArgs(rest, false, a, io))
         return kUsage;
+    if (pdfOut && (rect || a.page != 0)) {
+        io.err << "--pdf recognises every page: it takes no --page or --rect\n";
+        return kUsage;
+    }
 
     const auto start = Clock::now();
     EngineBinding binding;
@@ -131,6 +148,11 @@ int runOcr(std::span<const std::string> args, const Streams& io) {
     auto t = Clock::now();
     iev::ComPtr<iev::TIEVisionOCR> recognizer = binding.CreateRecognizer(language.c_str(), 0);
     const double recognizerMs = msSince(t);
+    if (pdfOut) {
+        const int status = writeSearchablePdf(a.file, *pdfOut, binding, *recognizer.get(), io);
+        recognizer.reset(); // before the binding unloads the plug-in
+        return status;
+    }
 
     t = Clock::now();
     LoadOutcome outcome = loadPictureFile(a.file, a.page);

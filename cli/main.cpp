@@ -20,7 +20,7 @@ const Command kCommands[] = {
      &runInfo},
     {"decode", "FILE [--page N] OUT.pam", "decode a picture file into a PAM file", kDecodeHelp,
      &runDecode},
-    {"ocr", "FILE [--page N] [--rect X,Y,W,H]",
+    {"ocr", "FILE [--page N] [--rect X,Y,W,H] [--pdf OUT.pdf]",
      "recognise a picture's text as the application does", kOcrHelp, &runOcr},
 };
 
