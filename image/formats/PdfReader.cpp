@@ -3,6 +3,7 @@
 // page is rendered at 300 dpi exactly as pdftoppm renders it. Poppler is not
 // hardened against hostile files, so it runs in the bounded child process.
 #include "image/Error.h"
+#include "image/Rotate.h"
 #include "image/formats/IsolatedRead.h"
 #include "image/formats/LoadOperation.h"
 #include "image/formats/Readers.h"
@@ -119,7 +120,7 @@ public:
         if (!takeFirst(state) || !sizeAllowed(width, height, PixelKind::Bw1))
             return;
         decodeMask(str, width, height, invert);
-        setResolution(state);
+        placePicture(state);
     }
     void drawImage(GfxState* state, Object*, Stream* str, int width, int height,
                    GfxImageColorMap* map, bool, const int* maskColors, bool inlineImg) override {
@@ -132,7 +133,7 @@ public:
         if (!takeFirst(state))
             return;
         decodeImage(str, width, height, map);
-        setResolution(state);
+        placePicture(state);
     }
     void drawMaskedImage(GfxState*, Object*, Stream*, int width, int height, GfxImageColorMap*,
                          bool, Stream*, int maskWidth, int maskHeight, bool, bool) override {
@@ -158,21 +159,37 @@ private:
         picture_ = Picture();
     }
 
-    // True when this is the page's first mark and it covers the whole page
-    // upright; anything else makes the page one to render.
+    // True when this is the page's first mark and it covers the whole page,
+    // upright or turned by quarter turns (a page's /Rotate, a scan placed
+    // sideways); anything else, a mirrored picture too, makes the page one
+    // to render.
     bool takeFirst(GfxState* state) {
         if (marked_ || seen_) {
             mark();
             return false;
         }
         seen_ = true;
+        // Device space runs right and down (upsideDown). An image's columns
+        // run along (m0, m1), its rows down along (-m2, -m3).
         const double* m = state->getCTM();
-        // Upright and unflipped: image columns run right, rows run down.
-        if (m[1] != 0 || m[2] != 0 || !(m[0] > 0) || !(m[3] < 0)) {
+        if (m[1] == 0 && m[2] == 0 && m[0] > 0 && m[3] < 0)
+            turns_ = 0;
+        else if (m[0] == 0 && m[3] == 0 && m[1] > 0 && m[2] > 0)
+            turns_ = 1; // shown turned clockwise
+        else if (m[1] == 0 && m[2] == 0 && m[0] < 0 && m[3] > 0)
+            turns_ = 2;
+        else if (m[0] == 0 && m[3] == 0 && m[1] < 0 && m[2] < 0)
+            turns_ = 3; // shown turned anticlockwise
+        else {
             mark();
             return false;
         }
-        const double x0 = m[4], y0 = m[5] + m[3], x1 = m[4] + m[0], y1 = m[5];
+        const double xs[] = {m[4], m[4] + m[0], m[4] + m[2], m[4] + m[0] + m[2]};
+        const double ys[] = {m[5], m[5] + m[1], m[5] + m[3], m[5] + m[1] + m[3]};
+        const double x0 = *std::min_element(std::begin(xs), std::end(xs));
+        const double x1 = *std::max_element(std::begin(xs), std::end(xs));
+        const double y0 = *std::min_element(std::begin(ys), std::end(ys));
+        const double y1 = *std::max_element(std::begin(ys), std::end(ys));
         const double w = state->getPageWidth(), h = state->getPageHeight();
         const double tolerance = std::max(1.0, 0.005 * std::max(w, h));
         if (std::abs(x0) > tolerance || std::abs(y0) > tolerance || std::abs(x1 - w) > tolerance ||
@@ -204,9 +221,15 @@ private:
         return false;
     }
 
-    void setResolution(GfxState*) {
+    void placePicture(GfxState*) {
         if (picture_.isEmpty())
             return;
+        if (turns_ == 1)
+            picture_ = rotate90(picture_, Direction::Clockwise);
+        else if (turns_ == 2)
+            picture_ = rotate90(rotate90(picture_, Direction::Clockwise), Direction::Clockwise);
+        else if (turns_ == 3)
+            picture_ = rotate90(picture_, Direction::Anticlockwise);
         picture_.dpiX = picture_.width() * 72.0 / box_[0];
         picture_.dpiY = picture_.height() * 72.0 / box_[1];
     }
@@ -318,6 +341,7 @@ private:
     bool marked_ = false;
     bool seen_ = false;
     bool oversized_ = false;
+    int turns_ = 0; // clockwise quarter turns from the stored picture to the page
     std::array<double, 2> box_{};
     Picture picture_;
 };

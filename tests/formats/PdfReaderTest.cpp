@@ -3,6 +3,7 @@
 // the embedded picture (pdfimages), any other page as pdftoppm draws it at
 // 300 dpi.
 #include "image/Error.h"
+#include "image/Rotate.h"
 #include "image/formats/LoadOperation.h"
 #include "tests/formats/Reference.h"
 
@@ -137,6 +138,40 @@ TEST_F(PdfReader, AOnePicturePageIsTheEmbeddedPictureAtItsOwnResolutionAndKind) 
         EXPECT_NEAR(out.picture->dpiX, c.dpi, 0.5);
         EXPECT_NEAR(out.picture->dpiY, c.dpi, 0.5);
         EXPECT_EQ(compareRasters(rasterOf(*out.picture), embedded(pdf, 0), {}), "");
+    }
+}
+
+TEST_F(PdfReader, APictureTurnedByThePageComesOutTurnedAtItsOwnResolution) {
+    picture("turn.tif", {"-size", "300x120", "xc:white", "-fill", "black", "-draw",
+                         "rectangle 10,10 60,40", "-monochrome", "-compress", "Group4", "-units",
+                         "PixelsPerInch", "-density", "200x100"});
+    run({"img2pdf", path("turn.tif"), "-o", path("upright.pdf")});
+    embedded("upright.pdf", 0); // leaves the stored picture in PNM form beside the others
+    Picture stored;
+    for (const auto& e : fs::directory_iterator(dir_))
+        if (e.path().filename().string().rfind("embedded", 0) == 0)
+            stored = *loadPictureFile(e.path().string(), 0).picture;
+    ASSERT_EQ(stored.width(), 300);
+    const Picture clockwise = rotate90(stored, Direction::Clockwise);
+    const struct {
+        const char* angle;
+        Picture expected;
+    } cases[] = {
+        {"+90", clockwise},
+        {"+180", rotate90(clockwise, Direction::Clockwise)},
+        {"+270", rotate90(stored, Direction::Anticlockwise)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.angle);
+        const std::string pdf = std::string("turned") + (c.angle + 1) + ".pdf";
+        run({"qpdf", path("upright.pdf"), std::string("--rotate=") + c.angle, "--", path(pdf)});
+        const LoadOutcome out = loadPictureFile(path(pdf), 0);
+        ASSERT_TRUE(out.picture);
+        EXPECT_EQ(out.picture->kind(), PixelKind::Bw1);
+        EXPECT_EQ(compareRasters(rasterOf(*out.picture), rasterOf(c.expected), {}), "");
+        const bool quarter = std::string(c.angle) != "+180";
+        EXPECT_NEAR(out.picture->dpiX, quarter ? 100 : 200, 0.5);
+        EXPECT_NEAR(out.picture->dpiY, quarter ? 200 : 100, 0.5);
     }
 }
 
