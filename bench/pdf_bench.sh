@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# PDF in and out, against the tools people use for the same jobs, in the same run:
+#  1. opening page 1 of a 100-page scanned PDF (`quillmoor-cli decode`) against
+#     `pdftoppm -r 300` rendering that page;
+#  2. making a searchable PDF of a 20-page scanned PDF (`quillmoor-cli ocr
+#     --pdf`) against `ocrmypdf -j 2`, both with the model shipped beside the
+#     plug-in: wall time, output size, and the character error rate of the
+#     text layer (`pdftotext`) against the known text of each page.
+# The pages are black-and-white A4 scans at 300 dpi made from known text.
+#
+#   bench/pdf_bench.sh [BUILD_DIR] [REPEATS]     (defaults: build, 3)
+#
+# Prints a Markdown report (docs/performance-pdf.md holds the last one).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${1:-build}
+REPEATS=${2:-3}
+CLI="$BUILD_DIR/bin/quillmoor-cli"
+MODEL="$BUILD_DIR/bin/tessdata"
+[ -x "$CLI" ] || { echo "build $CLI first" >&2; exit 1; }
+for tool in pdftoppm pdftotext img2pdf ocrmypdf convert; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/setup.sh)" >&2; exit 1; }
+done
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+exec python3 - "$CLI" "$MODEL" "$WORK" "$REPEATS" <<'PY'
+import os, statistics, subprocess, sys, time
+
+cli, model, work, repeats = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3], int(sys.argv[4])
+FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"
+WORDS = ("the harbour trust met on tuesday to review quarterly accounts repair of northern quay "
+         "cost twice estimate treasurer explained storms in march damaged foundations survey "
+         "remaining piers carried out before next meeting june visitors museum borrow audio "
+         "guide desk beside main entrance please return every lost devices charged twenty "
+         "pounds reading room opens nine closes half past five weekdays only").split()
+
+def page_text(n):
+    # Different text on every page, from one vocabulary: about 300 words.
+    words = [WORDS[(n * 7 + i * 11) % len(WORDS)] for i in range(300)]
+    return " ".join(w.capitalize() if i % 17 == 0 else w for i, w in enumerate(words)) + "."
+
+def make_pages(count):
+    texts, files = [], []
+    for n in range(count):
+        text = page_text(n)
+        out = os.path.join(work, f"page{n:03d}.tif")
+        subprocess.run(["convert", "-density", "300", "-units", "PixelsPerInch", "-font", FONT,
+                        "-pointsize", "11", "-size", "2000x", "-background", "white", "-fill",
+                        "black", f"caption:{text}", "-gravity", "northwest", "-extent",
+                        "2480x3508-240-300", "-monochrome", "-compress", "Group4", out],
+                       check=True)
+        texts.append(text)
+        files.append(out)
+    return texts, files
+
+def wall(argv, env=None):
+    times = []
+    for _ in range(repeats):
+        t = time.perf_counter()
+        subprocess.run(argv, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       env=env)
+        times.append(time.perf_counter() - t)
+    return statistics.median(times)
+
+def collapse(s):
+    return " ".join(s.split())
+
+def cer(ref, hyp):
+    a, b = collapse(ref), collapse(hyp)
+    prev = list(range(len(b) + 1))
+    for i in range(1, len(a) + 1):
+        cur = [i] + [0] * len(b)
+        for j in range(1, len(b) + 1):
+            cur[j] = min(prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] != b[j - 1]))
+        prev = cur
+    return prev[len(b)] / len(a) if a else 0.0
+
+def layer_cer(pdf, texts):
+    rates = []
+    for n, text in enumerate(texts):
+        out = subprocess.run(["pdftotext", "-f", str(n + 1), "-l", str(n + 1), pdf, "-"],
+                             check=True, capture_output=True, text=True).stdout
+        rates.append(cer(text, out))
+    return statistics.mean(rates)
+
+texts, files = make_pages(20)
+hundred = os.path.join(work, "hundred.pdf")
+subprocess.run(["img2pdf", *(files * 5), "-o", hundred], check=True)
+twenty = os.path.join(work, "twenty.pdf")
+subprocess.run(["img2pdf", *files, "-o", twenty], check=True)
+
+print("## Opening page 1 of a 100-page scanned PDF (A4, 300 dpi, CCITT G4)\n")
+ours = wall([cli, "decode", hundred, os.path.join(work, "p1.pam")])
+peer = wall(["pdftoppm", "-r", "300", "-f", "1", "-l", "1", "-mono", hundred,
+             os.path.join(work, "p1")])
+print("| | wall time (median of %d) |" % repeats)
+print("|---|---|")
+print(f"| `quillmoor-cli decode` (the page's own 1-bit picture) | {ours * 1000:.0f} ms |")
+print(f"| `pdftoppm -r 300 -mono` (draws the page) | {peer * 1000:.0f} ms |")
+print(f"| ratio | {ours / peer:.2f} x |\n")
+
+print("## Searchable PDF of a 20-page scanned PDF\n")
+env = dict(os.environ, TESSDATA_PREFIX=model, OMP_THREAD_LIMIT="1")
+ours_pdf = os.path.join(work, "ours.pdf")
+peer_pdf = os.path.join(work, "ocrmypdf.pdf")
+ours = wall([cli, "ocr", twenty, "--pdf", ours_pdf], env)
+peer = wall(["ocrmypdf", "-q", "-j", "2", "--force-ocr", twenty, peer_pdf], env)
+print("| | wall time (median of %d) | output size | character error rate |" % repeats)
+print("|---|---|---|---|")
+print(f"| `quillmoor-cli ocr --pdf` (one page at a time) | {ours:.1f} s | "
+      f"{os.path.getsize(ours_pdf) / 1024:.0f} KiB | {layer_cer(ours_pdf, texts) * 100:.2f} % |")
+print(f"| `ocrmypdf -j 2` | {peer:.1f} s | {os.path.getsize(peer_pdf) / 1024:.0f} KiB | "
+      f"{layer_cer(peer_pdf, texts) * 100:.2f} % |")
+print(f"| ratio | {ours / peer:.2f} x | "
+      f"{os.path.getsize(ours_pdf) / os.path.getsize(peer_pdf):.2f} x | |")
+print(f"\nInput: {os.path.getsize(twenty) / 1024:.0f} KiB. Both use the model in {model}.")
+PY
