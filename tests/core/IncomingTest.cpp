@@ -33,9 +33,10 @@ TEST(Incoming, LocalFilesFromUriList) {
 }
 
 TEST(Incoming, PictureFileNamesFollowTheFormatTable) {
-    for (const char* yes : {"/a/b.png", "/a/b.TIF", "/a/b.jpeg", "/a/b.dcx", "/a/b.pbm"})
+    for (const char* yes :
+         {"/a/b.png", "/a/b.TIF", "/a/b.jpeg", "/a/b.dcx", "/a/b.pbm", "/a/b.pdf"})
         EXPECT_TRUE(qm::isPictureFileName(yes)) << yes;
-    for (const char* no : {"/a/b.txt", "/a/b", "/a.png/b", "/a/b.pdf", "/a/b.eps", "/a/.png.d/x"})
+    for (const char* no : {"/a/b.txt", "/a/b", "/a.png/b", "/a/b.eps", "/a/.png.d/x"})
         EXPECT_FALSE(qm::isPictureFileName(no)) << no;
 }
 

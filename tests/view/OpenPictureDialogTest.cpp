@@ -57,7 +57,6 @@ TEST(OpenPictureFilter, CommonEntryListsEveryExtension) {
     EXPECT_TRUE(listed(filters[0], "page.jpeg"));
     EXPECT_TRUE(listed(filters[0], "page.tiff"));
     EXPECT_TRUE(listed(filters[0], "scan.PGM"));
-    EXPECT_FALSE(listed(filters[0], "page.pdf"));
     EXPECT_TRUE(listed(filters[1], "page.jpeg"));
     EXPECT_TRUE(listed(filters[2], "page.jpeg"));
     EXPECT_TRUE(listed(filters[2], "page.jpg"));
