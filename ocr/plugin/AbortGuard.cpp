@@ -52,4 +52,21 @@ bool runGuarded(const std::function<void()>& work) {
     return finished;
 }
 
+bool runGuardedInside(const std::function<void()>& work) {
+    sigjmp_buf jump;
+    volatile bool finished = false;
+    if (sigsetjmp(jump, 1) == 0) {
+        t_jump = &jump;
+        try {
+            work();
+        } catch (...) {
+            t_jump = nullptr;
+            throw;
+        }
+        finished = true;
+    }
+    t_jump = nullptr;
+    return finished;
+}
+
 } // namespace iev::plugin

@@ -11,4 +11,8 @@ namespace iev::plugin {
 // Aborts on other threads, and outside `work`, keep their usual effect.
 bool runGuarded(const std::function<void()>& work);
 
+// The same on a worker thread while runGuarded runs on another thread (whose
+// handler catches the abort here too).
+bool runGuardedInside(const std::function<void()>& work);
+
 } // namespace iev::plugin

@@ -2,6 +2,7 @@
 
 #include "ocr/plugin/AbortGuard.h"
 #include "ocr/plugin/ModelLocation.h"
+#include "ocr/plugin/PagePool.h"
 #include "ocr/plugin/PagePrep.h"
 
 #include <leptonica/allheaders.h>
@@ -9,6 +10,7 @@
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 
@@ -153,9 +155,11 @@ RecognizerImpl::RecognizerImpl(const std::string& language, const std::string& m
         throw EngineFailure{kLanguageMissing, "The recognition model \"" + language_ + "\" in \"" +
                                                   modelFolder_ + "\" could not be loaded"};
     api_->SetPageSegMode(tesseract::PageSegMode(layout_));
+    pool_ = std::make_unique<EnginePool>(modelFolder_, language_);
 }
 
 RecognizerImpl::~RecognizerImpl() {
+    pool_.reset(); // its instances end before the main one
     if (api_)
         api_->End();
 }
@@ -165,6 +169,8 @@ void RecognizerImpl::markBroken() {
     // Its state is unknown after an abort; leaving it alone is the only safe use.
     (void)api_.release();
     (void)osd_.release();
+    if (pool_)
+        pool_->abandon();
 }
 
 tesseract::TessBaseAPI& RecognizerImpl::api() {
@@ -284,59 +290,61 @@ IevStatus RecognizerImpl::Recognize(EngineImage* image, const EngineRect& rect,
 
 Reading RecognizerImpl::read(Pix* page, const PageGeometry& geometry, int dpi) {
     tesseract::TessBaseAPI& tess = *api_;
-    tesseract::ETEXT_DESC monitor;
-    monitor.cancel = [](void* self, int) {
-        return static_cast<RecognizerImpl*>(self)->cancel_.load();
-    };
-    monitor.cancel_this = this;
-    monitor.progress_callback2 = [](tesseract::ETEXT_DESC* m, int, int, int, int) {
-        static_cast<RecognizerImpl*>(m->cancel_this)->progress_ = m->progress;
-        return true;
-    };
     Reading reading;
-    tess.SetPageSegMode(tesseract::PageSegMode(layout_));
-    tess.SetImage(page); // Tesseract keeps its own copy
-    tess.SetSourceResolution(dpi);
-    const int rc = tess.Recognize(&monitor);
-    if (rc == 0 && !cancel_) {
-        std::unique_ptr<char[]> utf8(tess.GetUTF8Text());
-        reading.text = utf8ToUtf16(utf8 ? std::string(utf8.get()) : std::string());
-        reading.confidence = tess.MeanTextConf();
-        reading.done = true;
-        for (char16_t c : reading.text)
-            reading.letters += c > u' ';
-        std::unique_ptr<tesseract::ResultIterator> it(tess.GetIterator());
-        int line = -1, block = -1;
-        std::size_t searchFrom = 0;
-        if (it) {
-            do {
-                if (it->Empty(tesseract::RIL_WORD))
-                    continue;
-                if (it->IsAtBeginningOf(tesseract::RIL_BLOCK))
-                    ++block;
-                if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE))
-                    ++line;
-                std::unique_ptr<char[]> word(it->GetUTF8Text(tesseract::RIL_WORD));
-                if (!word)
-                    continue;
-                WordEntry e;
-                e.text = utf8ToUtf16(word.get());
-                int l = 0, t = 0, rgt = 0, b = 0;
-                it->BoundingBox(tesseract::RIL_WORD, &l, &t, &rgt, &b);
-                geometry.mapBack(l, t, rgt, b);
-                e.word.left = l, e.word.top = t, e.word.right = rgt, e.word.bottom = b;
-                e.word.line = std::max(line, 0);
-                e.word.block = std::max(block, 0);
-                e.word.confidence = std::clamp(it->Confidence(tesseract::RIL_WORD), 0.0f, 100.0f);
-                const std::size_t at = reading.text.find(e.text, searchFrom);
-                e.word.textOffset = at == std::u16string::npos ? -1 : std::int32_t(at);
-                if (at != std::u16string::npos)
-                    searchFrom = at + e.text.size();
-                reading.words.push_back(std::move(e));
-            } while (it->Next(tesseract::RIL_WORD));
+    PageText found;
+    bool pooled = false;
+    const int size = layout_ == tesseract::PSM_AUTO
+                         ? poolSizeNow(modelFolder_ + "/" + language_ + ".traineddata")
+                         : 1;
+    if (size > 1) {
+        std::vector<std::pair<std::string, std::string>> settings;
+        for (const std::string& name : touched_) {
+            std::string value;
+            if (tess.GetVariableAsString(name.c_str(), &value))
+                settings.emplace_back(name, value);
         }
+        tess.SetPageSegMode(tesseract::PageSegMode(layout_));
+        CNumericLocale cLocale; // the pool's instances load their model now
+        pooled = pool_->read(tess, page, dpi, size, settings, cancel_, progress_, found);
+        if (pool_->broken())
+            throw EngineFailure{kEngineBroken, kBrokenText};
     }
-    tess.Clear();
+    if (!pooled) {
+        tesseract::ETEXT_DESC monitor;
+        monitor.cancel = [](void* self, int) {
+            return static_cast<RecognizerImpl*>(self)->cancel_.load();
+        };
+        monitor.cancel_this = this;
+        monitor.progress_callback2 = [](tesseract::ETEXT_DESC* m, int, int, int, int) {
+            static_cast<RecognizerImpl*>(m->cancel_this)->progress_ = m->progress;
+            return true;
+        };
+        tess.SetPageSegMode(tesseract::PageSegMode(layout_));
+        tess.SetImage(page); // Tesseract keeps its own copy
+        tess.SetSourceResolution(dpi);
+        if (tess.Recognize(&monitor) == 0 && !cancel_)
+            found = takeResults(tess, 0, 0);
+        tess.Clear();
+    }
+    if (!found.done || cancel_)
+        return reading;
+    reading.text = std::move(found.text);
+    reading.confidence = found.confidence;
+    reading.done = true;
+    for (char16_t c : reading.text)
+        reading.letters += c > u' ';
+    reading.words.reserve(found.words.size());
+    for (PageWord& w : found.words) {
+        WordEntry e;
+        e.text = std::move(w.text);
+        geometry.mapBack(w.left, w.top, w.right, w.bottom);
+        e.word.left = w.left, e.word.top = w.top, e.word.right = w.right, e.word.bottom = w.bottom;
+        e.word.line = w.line;
+        e.word.block = w.block;
+        e.word.confidence = w.confidence;
+        e.word.textOffset = w.textOffset;
+        reading.words.push_back(std::move(e));
+    }
     return reading;
 }
 
@@ -425,6 +433,8 @@ void RecognizerImpl::setVariable(const std::string& name, const std::string& val
                             "The engine setting \"" + name + "\" cannot be changed now"};
     if (!known)
         changed_.emplace_back(name, before);
+    if (std::find(touched_.begin(), touched_.end(), name) == touched_.end())
+        touched_.push_back(name);
 }
 
 IevStatus RecognizerImpl::SetVariable(const char* name, const char* value) {
@@ -442,7 +452,10 @@ IevStatus RecognizerImpl::SetCharWhitelist(const char* characters) {
 }
 
 IevStatus RecognizerImpl::ClearAdaptation() {
-    return boundary([&] { api().ClearAdaptiveClassifier(); });
+    return boundary([&] {
+        api().ClearAdaptiveClassifier();
+        pool_->clearAdaptation();
+    });
 }
 
 IevStatus RecognizerImpl::PrepareStepB(std::int32_t reserved1, std::int32_t reserved2) {

@@ -109,6 +109,7 @@ private:
 
 struct PageGeometry;
 struct Reading;
+class EnginePool;
 
 class RecognizerImpl final : public RefCounted<TIEVisionOCR> {
 public:
@@ -143,6 +144,10 @@ private:
     int uprightTurns(Pix* page, int dpi);
 
     std::unique_ptr<tesseract::TessBaseAPI> api_;
+    // Further instances reading pieces of a page alongside api_.
+    std::unique_ptr<EnginePool> pool_;
+    // Every variable ever changed, to copy onto the pool's instances.
+    std::vector<std::string> touched_;
     // The orientation detector, loaded on first need.
     std::unique_ptr<tesseract::TessBaseAPI> osd_;
     bool osdTried_ = false;

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 namespace qm {
 namespace {
@@ -559,6 +560,134 @@ TEST_F(RealEngine, ErrorRateOnTestPagesStaysWithinBounds) {
     ASSERT_GE(pages, 25);
     // Measured: 0.108 over all 37 pages (the four unreadable ones at 1.0).
     EXPECT_LT(total / pages, 0.12);
+}
+
+// Pages of several parts, the parts pasted on a white gray page.
+struct Part {
+    std::string name;
+    int x, y;
+};
+
+Picture pasted(const std::vector<Part>& parts, int width, int height) {
+    Picture page(width, height, PixelKind::Gray8);
+    for (int y = 0; y < height; ++y)
+        std::fill_n(page.mutableRow(y), width, std::uint8_t(255));
+    for (const Part& part : parts) {
+        LoadOutcome out = loadPictureFile(kData + part.name, 0);
+        EXPECT_TRUE(out.picture) << part.name;
+        if (!out.picture)
+            continue;
+        const Picture rgb = toRgb24(*out.picture);
+        const Picture g = grayOf(rgb);
+        for (int y = 0; y < g.height() && part.y + y < height; ++y)
+            for (int x = 0; x < g.width() && part.x + x < width; ++x)
+                page.mutableRow(part.y + y)[part.x + x] = g.row(y)[x];
+    }
+    return page;
+}
+
+// The pool's size for the recognitions that follow (1: one instance).
+void useInstances(int n) {
+    ::setenv("QUILLMOOR_OCR_THREADS", std::to_string(n).c_str(), 1);
+}
+
+class PooledReading : public RealEngine {
+protected:
+    void SetUp() override {
+        if (std::thread::hardware_concurrency() < 2)
+            GTEST_SKIP() << "one core: pages are read on one instance";
+    }
+    void TearDown() override { ::unsetenv("QUILLMOOR_OCR_THREADS"); }
+};
+
+TEST_F(PooledReading, TextAndWordsEqualOneInstancesReading) {
+    const struct {
+        const char* what;
+        Picture page;
+    } cases[] = {
+        {"one column", load("tesseract-ocr-test/phototest.tif")},
+        {"two columns", pasted({{"tesseract-ocr-test/phototest.tif", 0, 0},
+                                {"tesseract.js/escape_chars.png", 760, 40},
+                                {"pytesseract/test_la.png", 760, 300}},
+                               1240, 480)},
+        {"several blocks", pasted({{"pytesseract/test_la.png", 120, 0},
+                                   {"tesseract-ocr-test/phototest.tif", 0, 140},
+                                   {"tesseract.js/escape_chars.png", 100, 700}},
+                                  700, 900)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        useInstances(1);
+        std::u16string oneText, poolText;
+        const std::vector<Word> one = wordsOf(*binding, *recognizer->get(), c.page, &oneText);
+        useInstances(2);
+        const std::vector<Word> pool = wordsOf(*binding, *recognizer->get(), c.page, &poolText);
+        EXPECT_EQ(QString::fromStdU16String(poolText), QString::fromStdU16String(oneText));
+        ASSERT_EQ(pool.size(), one.size());
+        ASSERT_GT(one.size(), 20u);
+        for (std::size_t i = 0; i < one.size(); ++i) {
+            SCOPED_TRACE(i);
+            const iev::RecognizedWord &a = one[i].word, &b = pool[i].word;
+            EXPECT_EQ(pool[i].text, one[i].text);
+            EXPECT_NEAR(b.left, a.left, 2);
+            EXPECT_NEAR(b.top, a.top, 2);
+            EXPECT_NEAR(b.right, a.right, 2);
+            EXPECT_NEAR(b.bottom, a.bottom, 2);
+            EXPECT_EQ(b.line, a.line);
+            EXPECT_EQ(b.block, a.block);
+            EXPECT_EQ(b.textOffset, a.textOffset);
+            EXPECT_NEAR(b.confidence, a.confidence, 10.0f); // the LSTM sees less context
+        }
+    }
+}
+
+TEST_F(PooledReading, CancelEndsAPooledReadingWithAbortAndTheNextReadsWhole) {
+    Picture page = pasted({{"tesseract-ocr-test/phototest.tif", 0, 0},
+                           {"tesseract-ocr-test/phototest.tif", 0, 480},
+                           {"tesseract-ocr-test/phototest.tif", 0, 960}},
+                          640, 1440);
+    bool changed = false;
+    const std::optional<ocr::HandOverRecord> r = ocr::prepareHandOver(page, changed);
+    ASSERT_TRUE(r);
+    iev::ComPtr<iev::EngineImage> image;
+    binding->check(binding->library()->CreateEngineImage(r->width, r->height, r->sampleType,
+                                                         r->channels, r->rowStride, r->pixels,
+                                                         r->reserved, image.put()));
+    iev::TIEVisionOCR& ocr = *recognizer->get();
+    useInstances(2);
+    // Cancelled as the pool starts, and once it is well at work.
+    for (const int afterPercent : {1, 30}) {
+        SCOPED_TRACE(afterPercent);
+        ocr::PrepareRecognizer(*binding, ocr);
+        iev::ComPtr<iev::RecognizedText> result;
+        std::atomic<bool> finished{false};
+        std::thread canceller([&] {
+            std::int32_t percent = 0;
+            while (!finished && percent < afterPercent) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                ocr.GetProgress(&percent);
+            }
+            ocr.RequestCancel();
+        });
+        const iev::IevStatus status =
+            ocr.Recognize(image.get(), {0, 0, page.width(), page.height()}, 0, result.put());
+        finished = true;
+        canceller.join();
+        EXPECT_EQ(status, iev::kAbort);
+        EXPECT_FALSE(result);
+    }
+    // The recognizer reads the page whole afterwards, progress to the end.
+    ocr::PrepareRecognizer(*binding, ocr);
+    iev::ComPtr<iev::RecognizedText> result;
+    ASSERT_EQ(ocr.Recognize(image.get(), {0, 0, page.width(), page.height()}, 0, result.put()),
+              iev::kOk);
+    std::int32_t percent = 0;
+    ocr.GetProgress(&percent);
+    EXPECT_EQ(percent, 100);
+    const char16_t* text = nullptr;
+    binding->check(result->GetText(0, &text));
+    const QString all = QString::fromStdU16String(text);
+    EXPECT_EQ(all.count("lazy fox"), 12);
 }
 
 } // namespace

@@ -1,0 +1,73 @@
+#pragma once
+
+// Reading one page on several engine instances at once: the layout is found
+// once, the text blocks (tall ones cut into bands of lines) go to a pool of
+// instances, one per core, and the pieces are put back in reading order.
+#include <atomic>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct Pix;
+namespace tesseract {
+class TessBaseAPI;
+}
+
+namespace iev::plugin {
+
+// A word of an engine pass, its box in the read picture's pixels.
+struct PageWord {
+    std::u16string text;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int line = 0, block = 0;
+    float confidence = 0;
+    int textOffset = -1;
+};
+
+struct PageText {
+    bool done = false;
+    std::u16string text;
+    int confidence = 0; // mean word confidence, as Tesseract's MeanTextConf
+    std::vector<PageWord> words;
+};
+
+// What the last Recognize of `tess` found, boxes moved by (dx, dy).
+PageText takeResults(tesseract::TessBaseAPI& tess, int dx, int dy);
+
+// How many instances one page may use now: the cores, fewer when memory is
+// short (see kInstanceBytes), capped by QUILLMOOR_OCR_THREADS when set.
+int poolSizeNow(const std::string& modelFile);
+
+// The extra instances of one recognizer, made on first need.
+class EnginePool {
+public:
+    EnginePool(std::string modelFolder, std::string language);
+    ~EnginePool();
+    EnginePool(const EnginePool&) = delete;
+    EnginePool& operator=(const EnginePool&) = delete;
+
+    // Reads `page` (already given to nothing) with `main` laying it out and
+    // reading too, and up to `size` - 1 extra instances. Returns false, with
+    // nothing read, when the page is better read in one pass (small, one
+    // short block, vertical text); `main` is then left clear.
+    // `settings` are the variables to copy onto the extra instances.
+    bool read(tesseract::TessBaseAPI& main, Pix* page, int dpi, int size,
+              const std::vector<std::pair<std::string, std::string>>& settings,
+              const std::atomic<bool>& cancel, std::atomic<int>& progress, PageText& out);
+
+    void clearAdaptation();
+    // After an abort on a worker: the instances are left alone, never used.
+    void abandon();
+    bool broken() const { return broken_; }
+
+private:
+    tesseract::TessBaseAPI* helper(std::size_t i);
+
+    std::string folder_, language_;
+    std::vector<std::unique_ptr<tesseract::TessBaseAPI>> helpers_;
+    std::vector<char> failed_; // written by the workers, one each
+    bool broken_ = false;
+};
+
+} // namespace iev::plugin
