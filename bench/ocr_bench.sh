@@ -3,6 +3,8 @@
 # command, page by page, in the same run, with the same model and the default
 # page layout (psm 3). Also: start-up to a usable recognizer, and Debian's
 # English model against the integer "best" model shipped beside the plug-in.
+# Each page is read on the plug-in's pool (the default) and on one instance
+# (QUILLMOOR_OCR_THREADS=1), with the peak memory of every command.
 #
 #   bench/ocr_bench.sh [BUILD_DIR] [REPEATS]     (defaults: build, 3)
 #
@@ -40,16 +42,21 @@ def cer(ref, hyp):
 cpu_of = {}
 
 def timed(cmd, env=None):
-    """Wall time; the child's CPU time (user + system) goes to cpu_of[tuple(cmd)]."""
+    """Wall time; the child's CPU time (user + system) goes to timed.cpu, its
+    peak resident memory (MB, from /usr/bin/time) to timed.peak."""
     e = dict(os.environ)
     e.update(env or {})
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     t = time.perf_counter()
-    p = subprocess.run(cmd, capture_output=True, env=e)
+    p = subprocess.run(['/usr/bin/time', '-f', 'QM-PEAK-KB %M'] + cmd, capture_output=True, env=e)
     wall = time.perf_counter() - t
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     timed.cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-    return wall, p.stdout.decode('utf-8', 'replace'), p.stderr.decode('utf-8', 'replace'), p.returncode
+    err = p.stderr.decode('utf-8', 'replace')
+    m = re.search(r'QM-PEAK-KB (\d+)\s*$', err)
+    timed.peak = int(m.group(1)) / 1024 if m else float('nan')
+    err = err[:m.start()] if m else err
+    return wall, p.stdout.decode('utf-8', 'replace'), err, p.returncode
 
 pages = []
 with open(os.path.join(data, 'manifest.tsv')) as f:
@@ -67,11 +74,14 @@ for image, transcript in pages:
     path = os.path.join(data, image)
     ref = open(os.path.join(data, transcript), encoding='utf-8').read()
     t_ours, t_tess, t_tess1, c_ours, c_tess1, r_ours = [], [], [], [], [], []
+    t_ours1, c_ours1, pk_ours2, pk_ours1, pk_tess1 = [], [], [], [], []
+    out_ours1 = ''
     out_ours = out_tess = ''
     for _ in range(repeats):  # interleaved, so load on the machine hits all alike
         t, out_ours, err, rc = timed(ours_cmd(path))
         t_ours.append(t if rc == 0 else float('nan'))
         c_ours.append(timed.cpu)
+        pk_ours2.append(timed.peak)
         stages = dict(re.findall(r'(plug-in|recognizer|picture|recognition) ([0-9.]+) ms', err))
         if rc == 0 and 'recognizer' in stages:
             startup.append(float(stages['plug-in']) + float(stages['recognizer']))
@@ -81,10 +91,17 @@ for image, transcript in pages:
         t, _, _, _ = timed(tess_cmd(path, shipped), one)
         t_tess1.append(t)
         c_tess1.append(timed.cpu)
+        pk_tess1.append(timed.peak)
+        t, out_ours1, _, rc = timed(ours_cmd(path), {'QUILLMOOR_OCR_THREADS': '1'})
+        t_ours1.append(t if rc == 0 else float('nan'))
+        c_ours1.append(timed.cpu)
+        pk_ours1.append(timed.peak)
     m_ours, m_tess, m_tess1 = statistics.median(t_ours), statistics.median(t_tess), statistics.median(t_tess1)
     rows.append((image, m_ours, m_tess, m_tess1, cer(ref, out_ours), cer(ref, out_tess),
                  statistics.median(c_ours), statistics.median(c_tess1),
-                 statistics.median(r_ours) if r_ours else float('nan')))
+                 statistics.median(r_ours) if r_ours else float('nan'),
+                 statistics.median(t_ours1), statistics.median(c_ours1), cer(ref, out_ours1),
+                 max(pk_ours2), max(pk_ours1), max(pk_tess1), out_ours == out_ours1))
 
 # The two models through the tesseract command (one thread, so only the model differs).
 models = []
@@ -105,7 +122,7 @@ print()
 print('| page | quillmoor-cli ocr (s) | tesseract (s) | ratio | tesseract, 1 thread (s) | ratio | one OCR run (s) | CPU ours (s) | CPU tesseract 1 thread (s) | CER ours | CER tesseract |')
 print('|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|')
 worst = 0.0
-for image, o, t, t1, co, ct, cpo, cpt, run in rows:
+for image, o, t, t1, co, ct, cpo, cpt, run, *_ in rows:
     worst = max(worst, o / t)
     print(f'| {image} | {o:.3f} | {t:.3f} | {o / t:.2f} | {t1:.3f} | {o / t1:.2f} | {run:.3f} | {cpo:.3f} | {cpt:.3f} | {co:.4f} | {ct:.4f} |')
 so, st, st1 = sum(r[1] for r in rows), sum(r[2] for r in rows), sum(r[3] for r in rows)
@@ -116,6 +133,23 @@ print()
 print(f'Largest per-page time ratio to `tesseract`: {worst:.2f}. '
       f'Pages where our error rate is higher than the command\'s: '
       f'{sum(1 for r in rows if r[4] > r[5] + 1e-9)} of {len(rows)}.')
+print()
+print('Our threads: one page on one engine instance (`QUILLMOOR_OCR_THREADS=1`) and on the pool')
+print('(the default: one instance per core, here 2). Peak memory: largest resident set of the')
+print('process over the repeats (`/usr/bin/time`).')
+print()
+print('| page | ours, 2 instances (s) | ours, 1 instance (s) | tesseract, 1 thread (s) | ratio 2 inst. / tesseract 1 thr. | CPU 2 inst. (s) | CPU 1 inst. (s) | same text | peak MB 2 inst. | peak MB 1 inst. | peak MB tesseract 1 thr. | memory ratio |')
+print('|---|---:|---:|---:|---:|---:|---:|:---:|---:|---:|---:|---:|')
+for r in rows:
+    print(f'| {r[0]} | {r[1]:.3f} | {r[9]:.3f} | {r[3]:.3f} | {r[1] / r[3]:.2f} | {r[6]:.3f} | {r[10]:.3f} | '
+          f'{"yes" if r[15] else "no"} | {r[12]:.0f} | {r[13]:.0f} | {r[14]:.0f} | {r[12] / r[14]:.2f} |')
+print(f'| **all pages** | {sum(r[1] for r in rows):.2f} | {sum(r[9] for r in rows):.2f} | {sum(r[3] for r in rows):.2f} | '
+      f'{sum(r[1] for r in rows) / sum(r[3] for r in rows):.2f} | {sum(r[6] for r in rows):.2f} | {sum(r[10] for r in rows):.2f} | '
+      f'{sum(1 for r in rows if r[15])}/{len(rows)} | {max(r[12] for r in rows):.0f} | {max(r[13] for r in rows):.0f} | '
+      f'{max(r[14] for r in rows):.0f} | {max(r[12] for r in rows) / max(r[14] for r in rows):.2f} |')
+print(f'\nMean CER: 2 instances {statistics.mean(r[4] for r in rows):.4f}, 1 instance '
+      f'{statistics.mean(r[11] for r in rows):.4f}, tesseract {statistics.mean(r[5] for r in rows):.4f}.')
+
 if startup:
     print(f'\nStart-up to a usable recognizer (plug-in load + recognizer creation), median of {len(startup)}: '
           f'{statistics.median(startup):.0f} ms.')
