@@ -46,6 +46,12 @@ void TMainForm::LoadImageFile(const QString& fileName) {
     qm::loadImageFileInto(target, QFile::encodeName(fileName).toStdString());
 }
 
+void TMainForm::PastePicture(qm::Picture picture) {
+    WindowIntake target(*this);
+    qm::takeInPicture(target, std::move(picture));
+    FFileName.clear(); // a pasted picture has no file name
+}
+
 void TMainForm::UpdateUndoRedoButtons() {
     const qm::PictureHistory& history = ImageEnVect->history();
     auto apply = [this](const char* name, const qm::HistoryButtonState& state) {

@@ -46,6 +46,7 @@ constexpr Binding kBindings[] = {
     {names::dxBarLargeButtonCrop, &TMainForm::dxBarLargeButtonCropClick},
     {names::dxBarLargeButtonCopyimageselection,
      &TMainForm::dxBarLargeButtonCopyimageselectionClick},
+    {names::dxBarButtonPaste, &TMainForm::dxBarButtonPasteClick},
     {names::dxBarLargeButtonClearimageselection,
      &TMainForm::dxBarLargeButtonClearimageselectionClick},
     {names::dxBarLargeButtonUndo, &TMainForm::dxBarLargeButtonUndoClick},
@@ -100,6 +101,7 @@ void ShellOpen(const QString& address) {
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     buildDesign();
     bindCommands();
+    wireIncoming();
     connect(qApp, &QApplication::focusChanged, this, &TMainForm::focusChanged);
 }
 

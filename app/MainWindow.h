@@ -11,9 +11,11 @@ struct TIEVisionOCR;
 
 class QFileDialog;
 class QLabel;
+class QMimeData;
 class QPlainTextEdit;
 
 namespace qm {
+class Picture;
 class PictureView;
 class PaneSplitter;
 namespace ribbon {
@@ -60,6 +62,13 @@ public:
     void dxBarButtonOpenClick();
     // Open's second half: the page index, the remembered name, the load.
     void OpenPictureFile(const QString& fileName, int pageIndex);
+
+    // Paste and drop (PasteCommands.cpp): a picture file opens like Open,
+    // picture data is taken in like a loaded file, without a name.
+    void dxBarButtonPasteClick();
+    void TakeIncoming(const QMimeData* data);
+    void PastePicture(qm::Picture picture);
+    QString fileName() const { return FFileName; }
 
     // Scanning (ScanCommand.cpp).
     void dxBarLargeButtonScanClick();
@@ -127,6 +136,7 @@ protected:
 private:
     void buildDesign();
     void bindCommands();
+    void wireIncoming();
     void focusChanged(QWidget* old, QWidget* now);
     void settlePaneText();
 

@@ -6,12 +6,10 @@
 
 namespace qm {
 
-bool loadImageFileInto(IntakeTarget& target, const std::string& fileName) {
-    target.removeSelection();
-    LoadOutcome outcome = loadPictureFile(fileName, target.pageIndex());
-    if (outcome.picture)
-        target.setPicture(std::move(*outcome.picture));
+namespace {
 
+// What every intake ends with, on the picture now in the view.
+void finishIntake(IntakeTarget& target) {
     if (target.picture().kind() == PixelKind::Bw1) {
         // Recorded like any processing step; the history is emptied below.
         target.history().saveUndo(target.picture(), kConvertTo24BitCaption);
@@ -23,7 +21,23 @@ bool loadImageFileInto(IntakeTarget& target, const std::string& fileName) {
     target.updateUndoRedoButtons();
     const Picture& p = target.picture();
     target.setStatusLine(statusLineText(p.width(), p.height()));
+}
+
+} // namespace
+
+bool loadImageFileInto(IntakeTarget& target, const std::string& fileName) {
+    target.removeSelection();
+    LoadOutcome outcome = loadPictureFile(fileName, target.pageIndex());
+    if (outcome.picture)
+        target.setPicture(std::move(*outcome.picture));
+    finishIntake(target);
     return outcome.aborted;
+}
+
+void takeInPicture(IntakeTarget& target, Picture picture) {
+    target.removeSelection();
+    target.setPicture(std::move(picture));
+    finishIntake(target);
 }
 
 } // namespace qm

@@ -30,6 +30,10 @@ public:
 // and goes on to the caller. Returns true when the load was aborted.
 bool loadImageFileInto(IntakeTarget& target, const std::string& fileName);
 
+// Takes in a picture that came without a file (paste, drop): the same steps
+// as a file load that produced this picture.
+void takeInPicture(IntakeTarget& target, Picture picture);
+
 // Caption under which the black-and-white conversion records the old picture.
 inline constexpr const char* kConvertTo24BitCaption = "ConvertTo24Bit";
 

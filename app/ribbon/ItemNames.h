@@ -8,6 +8,7 @@ inline constexpr char dxBarButtonFitWidth[] = "dxBarButtonFitWidth";
 inline constexpr char dxBarButtonHelp[] = "dxBarButtonHelp";
 inline constexpr char dxBarButtonOCR[] = "dxBarButtonOCR";
 inline constexpr char dxBarButtonOpen[] = "dxBarButtonOpen";
+inline constexpr char dxBarButtonPaste[] = "dxBarButtonPaste";
 inline constexpr char dxBarButtonTour[] = "dxBarButtonTour";
 inline constexpr char dxBarEditContrast[] = "dxBarEditContrast";
 inline constexpr char dxBarEditIntensity[] = "dxBarEditIntensity";

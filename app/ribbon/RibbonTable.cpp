@@ -9,10 +9,11 @@ namespace {
 
 constexpr QRgb kContextColour = qRgb(211, 129, 205);
 
-constexpr std::array<const char*, 3> kSelectionMenu = {
+constexpr std::array<const char*, 4> kSelectionMenu = {
     names::dxBarLargeButtonCrop,
     names::dxBarLargeButtonCopyimageselection,
     names::dxBarLargeButtonClearimageselection,
+    names::dxBarButtonPaste,
 };
 
 using C = Category;
@@ -143,6 +144,18 @@ constexpr ItemDef kItems[] = {
      C::Command,
      0,
      "L",
+     {}},
+    // Ctrl+V reaches it only while the picture has the focus (PasteCommands).
+    {names::dxBarButtonPaste,
+     K::Button,
+     "Paste",
+     "Paste picture",
+     nullptr,
+     0,
+     -1,
+     C::Command,
+     0,
+     "I",
      {}},
     {names::dxBarLargeButtonUndo,
      K::Button,

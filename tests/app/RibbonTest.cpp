@@ -132,14 +132,14 @@ TEST_F(AppTest, HiddenBarsCannotBeReached) {
     }
 }
 
-TEST_F(AppTest, SelectionMenuHoldsItsThreeItemsInOrder) {
+TEST_F(AppTest, SelectionMenuHoldsItsItemsInOrder) {
     const auto buttons = ribbon().buttonsOf(ribbon().item(names::dxBarSubItemSelection));
     ASSERT_EQ(buttons.size(), 1u);
     QMenu* menu = static_cast<RibbonButton*>(buttons[0])->menu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menuTexts(menu),
               QStringList({"Crop image to selected area", "Copy image selection to clipboard",
-                           "Clear image selection"}));
+                           "Clear image selection", "Paste"}));
 }
 
 TEST_F(AppTest, ContextMenuOffersTheQuickAccessToolbarAndMinimising) {

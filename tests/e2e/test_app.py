@@ -209,6 +209,51 @@ class TextPane(unittest.TestCase):
         self.assertIsNone(app.find("alert"))
 
 
+class Paste(unittest.TestCase):
+    """Pictures put on the clipboard by another program."""
+
+    def setUp(self):
+        self.app = App()
+        self.addCleanup(self.app.close)
+        self.app.activate()
+        wait_for(lambda: self.app.status_line() == startup_status(), 20, "the status line")
+
+    def offer(self, mime_type, data):
+        """Another program owns the clipboard and offers `data` as `mime_type` until it ends."""
+        owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-t", mime_type, "-i"],
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        owner.stdin.write(data)
+        owner.stdin.close()
+        self.addCleanup(lambda: (owner.terminate(), owner.wait(10)))
+        wait_for(lambda: mime_type in subprocess.run(["xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"],
+                                                     capture_output=True, text=True).stdout,
+                 10, "the other program to own the clipboard")
+
+    def test_ctrl_v_on_the_picture_pastes_picture_data(self):
+        app = self.app
+        with open(os.path.join(TESTDATA, "formats/png/pngsuite/png/basn2c08.png"), "rb") as f:
+            self.offer("image/png", f.read())
+        app.keys("ctrl+v")
+        wait_for(lambda: app.status_line() == " Height: 32 pixels  Width: 32 pixels ", 20, "the pasted size")
+        self.assertFalse(enabled(app.button("Undo")))
+        app.screenshot("pasted")
+
+    def test_paste_in_the_selection_menu_opens_a_copied_file(self):
+        app = self.app
+        page = os.path.join(TESTDATA, "formats/tiff/pillow/multipage.tiff")
+        self.offer("text/uri-list", ("file://" + page + "\r\n").encode())
+        app.selection_menu(4)  # Paste
+        wait_for(lambda: app.status_line() == " Height: 10 pixels  Width: 10 pixels ", 20, "the copied file")
+
+    def test_ctrl_v_in_the_text_pane_pastes_text(self):
+        app = self.app
+        self.offer("UTF8_STRING", b"words from elsewhere")
+        app.focus_pane()
+        app.keys("ctrl+v")
+        wait_for(lambda: app.pane_text() == "words from elsewhere", 10, "the pasted text")
+        self.assertEqual(app.status_line(), startup_status())
+
+
 class PictureCommands(unittest.TestCase):
     def setUp(self):
         self.app = App()
