@@ -38,19 +38,26 @@ WORDS = ("the harbour trust met on tuesday to review quarterly accounts repair o
 def page_text(n):
     # Different text on every page, from one vocabulary: about 300 words.
     words = [WORDS[(n * 7 + i * 11) % len(WORDS)] for i in range(300)]
-    return " ".join(w.capitalize() if i % 17 == 0 else w for i, w in enumerate(words)) + "."
+    words = [w.capitalize() if i % 17 == 0 else w for i, w in enumerate(words)]
+    # Paragraphs of 40 words: ImageMagick's caption first measures its text
+    # as one line and refuses one wider than its limit.
+    return [" ".join(words[i:i + 40]) for i in range(0, len(words), 40)]
 
 def make_pages(count):
     texts, files = [], []
     for n in range(count):
-        text = page_text(n)
+        paragraphs = page_text(n)
         out = os.path.join(work, f"page{n:03d}.tif")
+        blocks = []
+        for p in paragraphs:
+            blocks += ["(", "-size", "2000x", f"caption:{p}", "-bordercolor", "white", "-border",
+                       "0x20", ")"]
         subprocess.run(["convert", "-density", "300", "-units", "PixelsPerInch", "-font", FONT,
-                        "-pointsize", "11", "-size", "2000x", "-background", "white", "-fill",
-                        "black", f"caption:{text}", "-gravity", "northwest", "-extent",
-                        "2480x3508-240-300", "-monochrome", "-compress", "Group4", out],
+                        "-pointsize", "11", "-background", "white", "-fill", "black", *blocks,
+                        "-append", "-gravity", "northwest", "-extent", "2480x3508-240-300",
+                        "-monochrome", "-compress", "Group4", out],
                        check=True)
-        texts.append(text)
+        texts.append(" ".join(paragraphs))
         files.append(out)
     return texts, files
 
