@@ -108,7 +108,16 @@ print(f"| `pdftoppm -r 300 -mono` (draws the page) | {peer * 1000:.0f} ms |")
 print(f"| ratio | {ours / peer:.2f} x |\n")
 
 print("## Searchable PDF of a 20-page scanned PDF\n")
-env = dict(os.environ, TESSDATA_PREFIX=model, OMP_THREAD_LIMIT="1")
+# ocrmypdf's text layer comes from Tesseract's text-only PDF renderer, which
+# needs the pdf.ttf of Debian's model folder beside the model.
+models = os.path.join(work, "tessdata")
+os.makedirs(models)
+os.symlink(os.path.join(model, "eng.traineddata"), os.path.join(models, "eng.traineddata"))
+system = "/usr/share/tesseract-ocr/5/tessdata"
+for extra in ("pdf.ttf", "osd.traineddata", "configs"):
+    if os.path.exists(os.path.join(system, extra)):
+        os.symlink(os.path.join(system, extra), os.path.join(models, extra))
+env = dict(os.environ, TESSDATA_PREFIX=models, OMP_THREAD_LIMIT="1")
 ours_pdf = os.path.join(work, "ours.pdf")
 peer_pdf = os.path.join(work, "ocrmypdf.pdf")
 ours = wall([cli, "ocr", twenty, "--pdf", ours_pdf], env)
