@@ -1,6 +1,6 @@
 #include "app/ErrorReport.h"
 
-#include "image/Error.h"
+#include "base/Error.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -5,8 +5,8 @@
 #include "image/HistoryButtons.h"
 #include "image/Intake.h"
 #include "image/StatusLine.h"
-#include "image/view/OpenPictureDialog.h"
-#include "image/view/PictureView.h"
+#include "image/widgets/OpenPictureDialog.h"
+#include "image/widgets/PictureView.h"
 #include "text/Encoding.h"
 
 #include <QFile>

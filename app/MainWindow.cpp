@@ -7,7 +7,7 @@
 #include "app/ribbon/ItemNames.h"
 #include "app/ribbon/Ribbon.h"
 #include "app/ribbon/RibbonWidgets.h"
-#include "image/view/PictureView.h"
+#include "image/widgets/PictureView.h"
 
 #include <QApplication>
 #include <QCloseEvent>

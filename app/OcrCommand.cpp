@@ -1,7 +1,7 @@
 // Recognition: the OCR command and the recognizer's life on the main window.
 #include "app/MainWindow.h"
 
-#include "image/view/PictureView.h"
+#include "image/widgets/PictureView.h"
 #include "ocr/EngineBinding.h"
 #include "ocr/OcrCommand.h"
 #include "text/widgets/PlainTextPane.h"

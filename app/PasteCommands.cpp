@@ -4,7 +4,7 @@
 #include "app/ErrorReport.h"
 #include "app/IncomingPicture.h"
 #include "app/MainWindow.h"
-#include "image/view/PictureView.h"
+#include "image/widgets/PictureView.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 #include "app/ErrorReport.h"
 #include "image/ClipboardCopy.h"
 #include "image/PictureEdits.h"
-#include "image/view/PictureView.h"
+#include "image/widgets/PictureView.h"
 
 #include <QByteArray>
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #include "app/MainWindow.h"
 
-#include "image/scan/ScanAcquirer.h"
-#include "image/view/PictureView.h"
+#include "image/scan/widgets/ScanAcquirer.h"
+#include "image/widgets/PictureView.h"
 
 #include <optional>
 #include <utility>

@@ -2,7 +2,7 @@
 // (SmoothPixmapTransform) of the same region, and opening a page from JPEG and
 // PNG against QImage's loader. Run: build-*/bench/view_paint_bench
 #include "image/formats/LoadOperation.h"
-#include "image/view/PictureView.h"
+#include "image/widgets/PictureView.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // `decode`: a picture file to PAM, for comparing our readers with others.
 #include "cli/Command.h"
 
-#include "image/Error.h"
+#include "base/Error.h"
 #include "image/Pam.h"
 #include "image/formats/LoadOperation.h"
 

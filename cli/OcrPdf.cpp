@@ -1,7 +1,7 @@
 #include "cli/OcrPdf.h"
 
+#include "base/Error.h"
 #include "image/Convert.h"
-#include "image/Error.h"
 #include "image/formats/LoadOperation.h"
 #include "image/pdf/SearchablePdf.h"
 #include "ocr/EngineBinding.h"

@@ -14,9 +14,9 @@
 // table against the kind and palette, zero row padding, the .bmp file header
 // against the DIB, and every pixel, decoded bottom-up from the DIB, against
 // the picture's own colours. A failed check aborts with a message.
+#include "base/Error.h"
 #include "image/Convert.h"
 #include "image/Dib.h"
-#include "image/Error.h"
 #include "image/Geometry.h"
 #include "image/Picture.h"
 #include "image/PixelKind.h"

@@ -10,9 +10,9 @@
 // replays files and folders. The plain driver prefixes a file that carries an
 // extension with that extension, so the test pictures replay as themselves;
 // a file without one (a saved corpus entry or finding) is replayed as it is.
+#include "base/Error.h"
 #include "fuzz/library_asserts.h"
 #include "fuzz/replay.h"
-#include "image/Error.h"
 #include "image/formats/IsolatedRead.h"
 #include "image/formats/LoadOperation.h"
 

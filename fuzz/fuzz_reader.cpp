@@ -2,9 +2,9 @@
 // table with QM_FUZZ_FORMAT set to the row's FormatId. With libFuzzer
 // (QM_LIBFUZZER) the engine drives it; otherwise main() below replays files
 // and folders given on the command line, which is what the smoke tests run.
+#include "base/Error.h"
 #include "fuzz/library_asserts.h"
 #include "fuzz/replay.h"
-#include "image/Error.h"
 #include "image/formats/IsolatedRead.h"
 #include "image/formats/Reader.h"
 

@@ -1,7 +1,7 @@
 #include "image/Pam.h"
 
+#include "base/Error.h"
 #include "image/Convert.h"
-#include "image/Error.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "image/Picture.h"
 
-#include "image/Error.h"
+#include "base/Error.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "image/Error.h"
+#include "base/Error.h"
 #include "ocr/EngineContract.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "ocr/HandOver.h"
 
+#include "base/Error.h"
 #include "image/Convert.h"
-#include "image/Error.h"
 
 #include <climits>
 #include <iterator>

@@ -1,6 +1,6 @@
 #include "text/Automation.h"
 
-#include "image/Error.h"
+#include "base/Error.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,6 +1,6 @@
 #include "text/LocalFileSystem.h"
 
-#include "image/Error.h"
+#include "base/Error.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 //
 // Files that break the rules but still make sense are decoded as far as they
 // go and reported as aborted, so nothing doubtful passes as a clean read.
-#include "image/Error.h"
+#include "base/Error.h"
 #include "image/formats/ByteReader.h"
 #include "image/formats/Readers.h"
 

@@ -3,7 +3,7 @@
 // each frame's disposal. The result is Palette8 while the colours fit one
 // palette (the file's own global palette first), Rgb24 otherwise; pixels that
 // no frame covers, or that stay transparent, go to the alpha plane.
-#include "image/Error.h"
+#include "base/Error.h"
 #include "image/formats/Readers.h"
 
 #include <gif_lib.h>

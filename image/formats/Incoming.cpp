@@ -1,6 +1,6 @@
 #include "image/formats/Incoming.h"
 
-#include "image/Error.h"
+#include "base/Error.h"
 #include "image/formats/Reader.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "image/formats/IsolatedRead.h"
 
-#include "image/Error.h"
+#include "base/Error.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,7 +2,7 @@
 // comes out as that picture, at its own resolution and pixel kind; any other
 // page is rendered at 300 dpi exactly as pdftoppm renders it. Poppler is not
 // hardened against hostile files, so it runs in the bounded child process.
-#include "image/Error.h"
+#include "base/Error.h"
 #include "image/Rotate.h"
 #include "image/formats/IsolatedRead.h"
 #include "image/formats/LoadOperation.h"

@@ -1,6 +1,6 @@
 #include "image/formats/Reader.h"
 
-#include "image/Error.h"
+#include "base/Error.h"
 
 namespace qm {
 

@@ -3,7 +3,7 @@
 // float gray -> GrayFloat32, RGB 8/16 -> Rgb24/Rgb48, CMYK -> Cmyk32,
 // CIELab -> CieLab24; alpha goes to the alpha plane. Anything else goes
 // through libtiff's RGBA interface as Rgb24 (+ alpha).
-#include "image/Error.h"
+#include "base/Error.h"
 #include "image/formats/Readers.h"
 
 #include <tiffio.h>

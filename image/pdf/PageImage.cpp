@@ -1,7 +1,7 @@
 #include "image/pdf/PageImage.h"
 
+#include "base/Error.h"
 #include "image/Convert.h"
-#include "image/Error.h"
 #include "image/pdf/PdfBuilder.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "image/pdf/PdfBuilder.h"
 
-#include "image/Error.h"
+#include "base/Error.h"
 
 #include <cmath>
 #include <cstdio>

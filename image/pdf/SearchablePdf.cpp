@@ -1,6 +1,6 @@
 #include "image/pdf/SearchablePdf.h"
 
-#include "image/Error.h"
+#include "base/Error.h"
 #include "image/pdf/GlyphlessFont.h"
 #include "image/pdf/PageImage.h"
 

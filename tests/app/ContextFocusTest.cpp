@@ -1,6 +1,6 @@
 #include "AppFixture.h"
 
-#include "image/view/PictureView.h"
+#include "image/widgets/PictureView.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,7 +1,7 @@
 #include "AppFixture.h"
 
 #include "app/ribbon/ItemNames.h"
-#include "image/Error.h"
+#include "base/Error.h"
 
 #include <stdexcept>
 

@@ -3,7 +3,7 @@
 #include "app/ribbon/ItemNames.h"
 #include "app/ribbon/RibbonItem.h"
 #include "image/Dib.h"
-#include "image/view/PictureView.h"
+#include "image/widgets/PictureView.h"
 
 #include <QBuffer>
 #include <QClipboard>

@@ -2,7 +2,7 @@
 
 #include "app/ribbon/ItemNames.h"
 #include "app/ribbon/RibbonWidgets.h"
-#include "image/view/PictureView.h"
+#include "image/widgets/PictureView.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

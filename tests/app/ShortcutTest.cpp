@@ -1,7 +1,7 @@
 #include "AppFixture.h"
 
 #include "app/ribbon/ItemNames.h"
-#include "image/view/PictureView.h"
+#include "image/widgets/PictureView.h"
 
 #include <QClipboard>
 #include <QPlainTextEdit>

@@ -2,8 +2,8 @@
 
 #include "app/PaneSplitter.h"
 #include "app/ribbon/ItemNames.h"
-#include "image/Error.h"
-#include "image/view/PictureView.h"
+#include "base/Error.h"
+#include "image/widgets/PictureView.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -1,5 +1,5 @@
 #include "image/Intake.h"
-#include "image/Error.h"
+#include "base/Error.h"
 #include "image/HistoryButtons.h"
 #include "image/StatusLine.h"
 

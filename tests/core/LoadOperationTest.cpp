@@ -1,5 +1,5 @@
 #include "image/formats/LoadOperation.h"
-#include "image/Error.h"
+#include "base/Error.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,6 +1,6 @@
 #include "image/Picture.h"
+#include "base/Error.h"
 #include "image/Convert.h"
-#include "image/Error.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "image/Error.h"
+#include "base/Error.h"
 #include "text/ExportText.h"
 #include "text/export/libreoffice/WriterServer.h"
 

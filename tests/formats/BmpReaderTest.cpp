@@ -1,7 +1,7 @@
 // The BMP reader over every bitmap of the test data, judged by ImageMagick or,
 // where bmpsuite gives one, by bmpsuite's own reference picture; plus small
 // bitmaps built here for RLE, headerless DIBs and damaged files.
-#include "image/Error.h"
+#include "base/Error.h"
 #include "image/formats/Readers.h"
 #include "tests/formats/TiffBmpSupport.h"
 

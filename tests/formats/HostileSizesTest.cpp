@@ -4,7 +4,7 @@
 // big is allocated.
 #include "tests/formats/Reference.h"
 
-#include "image/Error.h"
+#include "base/Error.h"
 #include "image/formats/FormatTable.h"
 #include "image/formats/LoadOperation.h"
 #include "image/formats/Readers.h"

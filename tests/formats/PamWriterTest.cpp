@@ -1,6 +1,6 @@
 // The PAM writer: one row per pixel kind, header and samples checked byte for
 // byte on a two-pixel picture.
-#include "image/Error.h"
+#include "base/Error.h"
 #include "image/Pam.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // img2pdf, Ghostscript, LibreOffice and qpdf: a one-picture page comes out as
 // the embedded picture (pdfimages), any other page as pdftoppm draws it at
 // 300 dpi.
-#include "image/Error.h"
+#include "base/Error.h"
 #include "image/Rotate.h"
 #include "image/formats/LoadOperation.h"
 #include "tests/formats/Reference.h"

@@ -2,7 +2,7 @@
 // comments, and headers that promise more than the file holds.
 #include "tests/formats/Reference.h"
 
-#include "image/Error.h"
+#include "base/Error.h"
 #include "image/formats/Readers.h"
 
 #include <gtest/gtest.h>

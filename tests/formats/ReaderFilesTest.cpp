@@ -4,7 +4,7 @@
 // and with the aborted flag on.
 #include "tests/formats/Reference.h"
 
-#include "image/Error.h"
+#include "base/Error.h"
 #include "image/formats/LoadOperation.h"
 
 #include <gtest/gtest.h>

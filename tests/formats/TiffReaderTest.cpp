@@ -1,7 +1,7 @@
 // The TIFF reader against ImageMagick over the whole TIFF test data, plus small
 // files written here with libtiff for what a comparison cannot show (pixel
 // kinds, polarity, alpha, float range, broken and forged files).
-#include "image/Error.h"
+#include "base/Error.h"
 #include "image/formats/Readers.h"
 #include "tests/formats/TiffBmpSupport.h"
 

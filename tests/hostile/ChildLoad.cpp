@@ -1,6 +1,6 @@
 #include "tests/hostile/ChildLoad.h"
 
-#include "image/Error.h"
+#include "base/Error.h"
 #include "image/formats/LoadOperation.h"
 
 #include <chrono>

@@ -1,7 +1,7 @@
 // The OCR command on the main window, with the fake plug-in behind the
 // process binding: recognizer life, cursor, pane, and a missing recognizer.
 #include "app/ErrorReport.h"
-#include "image/view/PictureView.h"
+#include "image/widgets/PictureView.h"
 #include "ocr/EngineBinding.h"
 #include "tests/app/AppFixture.h"
 #include "tests/ocr/fakeplugin/FakeState.h"

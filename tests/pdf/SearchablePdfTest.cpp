@@ -2,7 +2,7 @@
 // the words back, pdfimages finds each page's picture at its own size and
 // encoding, qpdf finds the file sound, and our reader opens the pictures again.
 #include "image/pdf/SearchablePdf.h"
-#include "image/Error.h"
+#include "base/Error.h"
 #include "image/formats/LoadOperation.h"
 #include "image/pdf/PageImage.h"
 #include "tests/formats/Reference.h"

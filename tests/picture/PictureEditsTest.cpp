@@ -1,6 +1,6 @@
 #include "image/PictureEdits.h"
 #include "PictureFixtures.h"
-#include "image/Error.h"
+#include "base/Error.h"
 #include "image/HistoryButtons.h"
 
 #include <gtest/gtest.h>

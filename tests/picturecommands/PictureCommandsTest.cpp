@@ -5,7 +5,7 @@
 #include "app/ribbon/Ribbon.h"
 #include "app/ribbon/RibbonItem.h"
 #include "image/Dib.h"
-#include "image/view/PictureView.h"
+#include "image/widgets/PictureView.h"
 #include "tests/app/AppFixture.h"
 
 #include <QApplication>

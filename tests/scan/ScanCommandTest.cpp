@@ -3,10 +3,10 @@
 
 #include "app/ribbon/ItemNames.h"
 #include "app/ribbon/RibbonItem.h"
-#include "image/Error.h"
-#include "image/scan/DeviceSelectDialog.h"
+#include "base/Error.h"
 #include "image/scan/SaneBackend.h"
-#include "image/scan/ScanDialog.h"
+#include "image/scan/widgets/DeviceSelectDialog.h"
+#include "image/scan/widgets/ScanDialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

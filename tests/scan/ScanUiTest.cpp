@@ -1,10 +1,10 @@
 #include "SaneTestConfig.h"
 
-#include "image/Error.h"
-#include "image/scan/DeviceSelectDialog.h"
+#include "base/Error.h"
 #include "image/scan/SaneBackend.h"
-#include "image/scan/ScanAcquirer.h"
-#include "image/scan/ScanDialog.h"
+#include "image/scan/widgets/DeviceSelectDialog.h"
+#include "image/scan/widgets/ScanAcquirer.h"
+#include "image/scan/widgets/ScanDialog.h"
 #include "tests/support/Accessibility.h"
 #include "tests/support/Modal.h"
 

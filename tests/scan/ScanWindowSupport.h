@@ -5,7 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/ribbon/ItemNames.h"
 #include "app/ribbon/RibbonItem.h"
-#include "image/view/PictureView.h"
+#include "image/widgets/PictureView.h"
 #include "tests/support/Modal.h"
 
 #include <QApplication>

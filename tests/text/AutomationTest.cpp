@@ -1,6 +1,6 @@
 #include "FakeAutomation.h"
 
-#include "image/Error.h"
+#include "base/Error.h"
 
 #include <gtest/gtest.h>
 

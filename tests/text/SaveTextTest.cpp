@@ -1,7 +1,7 @@
 #include "text/SaveText.h"
 #include "text/LocalFileSystem.h"
 
-#include "image/Error.h"
+#include "base/Error.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,11 +2,11 @@
 #include "app/MainWindow.h"
 #include "app/ribbon/ItemNames.h"
 #include "app/ribbon/RibbonItem.h"
+#include "base/Error.h"
 #include "image/Convert.h"
-#include "image/Error.h"
 #include "image/formats/LoadOperation.h"
-#include "image/view/OpenPictureDialog.h"
-#include "image/view/PictureView.h"
+#include "image/widgets/OpenPictureDialog.h"
+#include "image/widgets/PictureView.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "image/view/OpenPictureDialog.h"
+#include "image/widgets/OpenPictureDialog.h"
 #include "image/formats/LoadOperation.h"
-#include "image/view/PictureView.h"
+#include "image/widgets/PictureView.h"
 #include "tests/support/Accessibility.h"
 
 #include <QApplication>

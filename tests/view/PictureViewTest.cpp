@@ -1,4 +1,4 @@
-#include "image/view/PictureView.h"
+#include "image/widgets/PictureView.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,5 +1,5 @@
-#include "image/view/PictureRenderer.h"
-#include "image/view/PictureView.h"
+#include "image/PictureRenderer.h"
+#include "image/widgets/PictureView.h"
 
 #include <QApplication>
 #include <QImage>

@@ -2,8 +2,8 @@
 // BMP reader behind a file header of their own.
 #include "image/formats/metafile/Bitmap.h"
 
+#include "base/Error.h"
 #include "image/Convert.h"
-#include "image/Error.h"
 #include "image/formats/ByteReader.h"
 #include "image/formats/Readers.h"
 

@@ -1,7 +1,7 @@
 #include "image/formats/metafile/Player.h"
 
+#include "base/Error.h"
 #include "image/Convert.h"
-#include "image/Error.h"
 #include "image/formats/Readers.h"
 
 #include <algorithm>

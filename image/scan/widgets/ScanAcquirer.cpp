@@ -1,8 +1,8 @@
-#include "image/scan/ScanAcquirer.h"
+#include "image/scan/widgets/ScanAcquirer.h"
 
-#include "image/Error.h"
-#include "image/scan/DeviceSelectDialog.h"
-#include "image/scan/ScanDialog.h"
+#include "base/Error.h"
+#include "image/scan/widgets/DeviceSelectDialog.h"
+#include "image/scan/widgets/ScanDialog.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>

@@ -3,8 +3,8 @@
 #include "image/Geometry.h"
 #include "image/Picture.h"
 #include "image/PictureHistory.h"
+#include "image/PictureRenderer.h"
 #include "image/ZoomMath.h"
-#include "image/view/PictureRenderer.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "image/scan/ScanDialog.h"
+#include "image/scan/widgets/ScanDialog.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

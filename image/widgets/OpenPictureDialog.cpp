@@ -1,9 +1,9 @@
-#include "image/view/OpenPictureDialog.h"
+#include "image/widgets/OpenPictureDialog.h"
 
-#include "image/Error.h"
+#include "base/Error.h"
+#include "image/PictureRenderer.h"
 #include "image/formats/LoadOperation.h"
-#include "image/view/PictureRenderer.h"
-#include "image/view/PictureView.h"
+#include "image/widgets/PictureView.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "image/view/PictureRenderer.h"
+#include "image/PictureRenderer.h"
 
 #include "image/Convert.h"
 

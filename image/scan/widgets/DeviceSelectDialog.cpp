@@ -1,4 +1,4 @@
-#include "image/scan/DeviceSelectDialog.h"
+#include "image/scan/widgets/DeviceSelectDialog.h"
 
 #include <QDialogButtonBox>
 #include <QGuiApplication>
