@@ -102,6 +102,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     buildDesign();
     bindCommands();
     wireIncoming();
+    bindLanguageChoice();
     connect(qApp, &QApplication::focusChanged, this, &TMainForm::focusChanged);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ocr/LanguageChoice.h"
 #include "text/UnsavedText.h"
 
 #include <QMainWindow>
@@ -80,6 +81,13 @@ public:
     virtual void CreateFormRecognizer();
     void ReleaseRecognizer();
 
+    // The Language choice on the Home tab (LanguageCommand.cpp). The OCR command
+    // reads with ChosenRecognizer: FOCR for English alone, else the recognizer
+    // for the chosen languages, made on first use (throws when it cannot be).
+    void bindLanguageChoice();
+    iev::TIEVisionOCR* ChosenRecognizer();
+    const qm::ocr::LanguageChoice& languageChoice() const { return languages_; }
+
     // Picture commands (PictureCommands.cpp).
     void dxBarLargeButtonFitImageClick();
     void dxBarButtonFitWidthClick();
@@ -148,4 +156,5 @@ private:
     QString startFile_;
     int startPage_ = 0;
     qm::text::UnsavedText unsavedText_;
+    qm::ocr::LanguageChoice languages_;
 };

@@ -62,6 +62,7 @@ void TMainForm::CreateFormRecognizer() {
 }
 
 void TMainForm::ReleaseRecognizer() {
+    languages_.releaseRecognizers();
     if (iev::TIEVisionOCR* recognizer = FOCR) {
         FOCR = nullptr;
         recognizer->Release();
@@ -79,6 +80,6 @@ void TMainForm::dxBarButtonOCRClick() {
     ViewSource view(*ImageEnVect);
     qm::text::PlainTextPane pane(*MemoDoc);
     HourglassCursor cursor;
-    qm::ocr::runOcrCommand(engine(), FOCR, view, pane, cursor);
+    qm::ocr::runOcrCommand(engine(), ChosenRecognizer(), view, pane, cursor);
     settlePaneText();
 }

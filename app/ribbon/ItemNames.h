@@ -34,12 +34,14 @@ inline constexpr char dxBarLargeButtonScan[] = "dxBarLargeButtonScan";
 inline constexpr char dxBarLargeButtonSharpen[] = "dxBarLargeButtonSharpen";
 inline constexpr char dxBarLargeButtonUndo[] = "dxBarLargeButtonUndo";
 inline constexpr char dxBarSubItemSelection[] = "dxBarSubItemSelection";
+inline constexpr char dxBarSubItemLanguage[] = "dxBarSubItemLanguage";
 
 inline constexpr char BarManagerBarAutoSharpen[] = "BarManagerBarAutoSharpen";
 inline constexpr char BarManagerBarContrast[] = "BarManagerBarContrast";
 inline constexpr char BarManagerBarDocument[] = "BarManagerBarDocument";
 inline constexpr char BarManagerBarHelp[] = "BarManagerBarHelp";
 inline constexpr char BarManagerBarImage[] = "BarManagerBarImage";
+inline constexpr char BarManagerBarLanguage[] = "BarManagerBarLanguage";
 inline constexpr char BarManagerBarQuickAccessToolbar[] = "BarManagerBarQuickAccessToolbar";
 inline constexpr char BarManagerBarQuickOCR[] = "BarManagerBarQuickOCR";
 

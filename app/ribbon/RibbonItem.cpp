@@ -1,6 +1,7 @@
 #include "app/ribbon/RibbonItem.h"
 
 #include <QAction>
+#include <QSignalBlocker>
 
 #include <array>
 
@@ -106,6 +107,27 @@ void RibbonItem::setEnabled(bool enabled) {
     enabled_ = enabled;
     action_->setEnabled(enabled);
     emit changed();
+}
+
+void RibbonItem::setChoices(const QStringList& labels) {
+    qDeleteAll(choices_);
+    choices_.clear();
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        auto* entry = new QAction(labels[i], this);
+        entry->setCheckable(true);
+        const int index = int(i);
+        connect(entry, &QAction::toggled, this,
+                [this, index](bool chosen) { emit choiceToggled(index, chosen); });
+        choices_.append(entry);
+    }
+    emit choicesChanged();
+}
+
+void RibbonItem::setChosen(int index, bool chosen) {
+    if (index < 0 || index >= choices_.size())
+        return;
+    const QSignalBlocker quiet(choices_[index]);
+    choices_[index]->setChecked(chosen);
 }
 
 void RibbonItem::click() {

@@ -4,8 +4,10 @@
 
 #include <QIcon>
 #include <QKeySequence>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QAction;
 
@@ -53,9 +55,18 @@ public:
     // clicks the item. It has no shortcut: the ribbon dispatches those itself.
     QAction* action() const { return action_; }
 
+    // Choice items: their checkable entries, in order. setChoices replaces
+    // them; setChosen marks one without reporting it as the user's toggle.
+    void setChoices(const QStringList& labels);
+    const QList<QAction*>& choices() const { return choices_; }
+    void setChosen(int index, bool chosen);
+
 signals:
     void clicked();
     void changed();
+    void choicesChanged();
+    // The user checked or unchecked an entry.
+    void choiceToggled(int index, bool chosen);
 
 private:
     const ItemDef& def_;
@@ -64,6 +75,7 @@ private:
     QKeyCombination shortcut_;
     bool enabled_ = true;
     QAction* action_;
+    QList<QAction*> choices_;
 };
 
 } // namespace qm::ribbon

@@ -247,6 +247,17 @@ constexpr ItemDef kItems[] = {
      0,
      "P",
      {}},
+    {names::dxBarSubItemLanguage,
+     K::Choice,
+     "Language",
+     "Languages to recognise",
+     nullptr,
+     0,
+     -1,
+     C::Command,
+     0,
+     "G",
+     {}},
     {names::dxBarEditContrast,
      K::Edit,
      "Amount (0..100)",
@@ -350,6 +361,10 @@ constexpr LinkDef kAutoSharpenLinks[] = {
     {names::dxBarLargeButtonSharpen, true},
 };
 
+constexpr LinkDef kLanguageLinks[] = {
+    {names::dxBarSubItemLanguage, false, true},
+};
+
 constexpr BarDef kBars[] = {
     {names::BarManagerBarQuickOCR, "Quick OCR", true, kQuickOcrLinks},
     {names::BarManagerBarImage, "Image", true, kImageLinks},
@@ -358,9 +373,11 @@ constexpr BarDef kBars[] = {
     {names::BarManagerBarHelp, "Help", true, kHelpLinks},
     {names::BarManagerBarContrast, "Contrast", false, kContrastLinks},
     {names::BarManagerBarAutoSharpen, "Auto Sharpen", false, kAutoSharpenLinks},
+    {names::BarManagerBarLanguage, "Language", true, kLanguageLinks},
 };
 
-constexpr GroupDef kHomeGroups[] = {{names::BarManagerBarQuickOCR, nullptr}};
+constexpr GroupDef kHomeGroups[] = {{names::BarManagerBarQuickOCR, nullptr},
+                                    {names::BarManagerBarLanguage, nullptr}};
 constexpr GroupDef kHelpGroups[] = {{names::BarManagerBarHelp, nullptr}};
 constexpr GroupDef kDocumentGroups[] = {{names::BarManagerBarQuickOCR, nullptr},
                                         {names::BarManagerBarDocument, "Document"}};

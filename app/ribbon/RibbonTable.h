@@ -6,7 +6,8 @@
 
 namespace qm::ribbon {
 
-enum class ItemKind { Button, SubMenu, Edit };
+// Choice: a drop-down of checkable entries that the application fills at run time.
+enum class ItemKind { Button, SubMenu, Edit, Choice };
 
 // Item categories, in the bar manager's order.
 enum class Category { Command, ImageEffects, Help };

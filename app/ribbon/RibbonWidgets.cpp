@@ -107,6 +107,17 @@ RibbonButton::RibbonButton(RibbonItem* item, ButtonForm form, bool onQuickAccess
         fillItemMenu(menu_, items, item->def());
         setMenu(menu_);
         setPopupMode(QToolButton::InstantPopup);
+    } else if (item->def().kind == ItemKind::Choice) {
+        menu_ = new QMenu(this);
+        menu_->setAccessibleName(item->plainCaption());
+        auto fill = [this] {
+            menu_->clear();
+            menu_->addActions(item_->choices());
+        };
+        fill();
+        connect(item, &RibbonItem::choicesChanged, this, fill);
+        setMenu(menu_);
+        setPopupMode(QToolButton::InstantPopup);
     } else {
         connect(this, &QToolButton::clicked, item, &RibbonItem::click);
     }

@@ -93,7 +93,7 @@ TEST_F(AppTest, TabsShowTheirGroupsAndQuickOcrIsOneSetOfButtons) {
         const char* tab;
         QStringList groups;
     } cases[] = {
-        {names::tabHome, {"Quick OCR"}},
+        {names::tabHome, {"Quick OCR", "Language"}},
         {names::tabHelp, {"Help"}},
         {names::tabText, {"Quick OCR", "Document"}},
         {names::tabImage, {"Quick OCR", "Image"}},

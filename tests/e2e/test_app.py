@@ -2,6 +2,7 @@
 import os
 import shutil
 import subprocess
+import time
 import unittest
 
 from driver import App, BIN, TESTDATA, WORK, enabled, role, showing, text_of, wait_for, walk
@@ -159,6 +160,32 @@ class CommandLine(unittest.TestCase):
                              capture_output=True, text=True, timeout=30)
         self.assertEqual(run.returncode, 2)
         self.assertIn('--page needs a number of 0 or more, not "x"', run.stderr)
+
+
+
+class Languages(unittest.TestCase):
+    def test_german_with_english_reads_a_german_page(self):
+        # A German page made here: umlauts and sharp s, which the English model alone misreads.
+        page = os.path.join(WORK, "german.png")
+        lines = ["Die Bäckerei öffnet früh.", "Große Grüße aus Köln.", "Schöne Äpfel für Jürgen."]
+        font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+        subprocess.run(["convert", "-size", "1400x420", "xc:white", "-font", font, "-pointsize", "44", "-fill", "black", "-annotate", "+80+110", lines[0], "-annotate", "+80+220", lines[1],
+                        "-annotate", "+80+330", lines[2], "-units", "PixelsPerInch", "-density", "300",
+                        "-type", "Grayscale", page], check=True)
+        app = App(args=[page])
+        self.addCleanup(app.close)
+        app.activate()
+        wait_for(lambda: app.status_line() == " Height: 420 pixels  Width: 1400 pixels ", 20, "the German page")
+        # The entries follow the installed languages' codes: German (deu) first.
+        app.click("Language")
+        time.sleep(0.5)
+        app.screenshot("language-choice")
+        subprocess.run(["xdotool", "key", "Down", "Return"], check=True)
+        time.sleep(0.3)
+        app.click("OCR")
+        text = wait_for(lambda: app.pane_text(), 60, "recognised text")
+        for line in lines:
+            self.assertIn(line, text)
 
 
 def clipboard():

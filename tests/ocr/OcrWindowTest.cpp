@@ -1,13 +1,19 @@
 // The OCR command on the main window, with the fake plug-in behind the
 // process binding: recognizer life, cursor, pane, and a missing recognizer.
 #include "app/ErrorReport.h"
+#include "app/ribbon/ItemNames.h"
+#include "app/ribbon/Ribbon.h"
+#include "app/ribbon/RibbonItem.h"
 #include "image/widgets/PictureView.h"
 #include "ocr/EngineBinding.h"
 #include "tests/app/AppFixture.h"
 #include "tests/ocr/fakeplugin/FakeState.h"
 
+#include <QAction>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QToolButton>
 
 #include <dlfcn.h>
 
@@ -35,6 +41,33 @@ protected:
         f.runFormCreate(); // the start-up picture is not beside the test: one error box
         f.ImageEnVect->setPicture(qm::Picture(50, 20, qm::PixelKind::Gray8));
         return f;
+    }
+
+    // The Language choice's button on the Home tab and its entries by name.
+    QToolButton* languageButton(TMainForm& f) {
+        const auto buttons =
+            f.ribbon()->buttonsOf(&f.item(qm::ribbon::names::dxBarSubItemLanguage));
+        return buttons.size() == 1 ? qobject_cast<QToolButton*>(buttons.front()) : nullptr;
+    }
+    QStringList entries(TMainForm& f, bool checkedOnly = false) {
+        QStringList out;
+        for (QAction* a : languageButton(f)->menu()->actions())
+            if (!checkedOnly || a->isChecked())
+                out << a->text();
+        return out;
+    }
+    void toggle(TMainForm& f, const QString& name) {
+        for (QAction* a : languageButton(f)->menu()->actions())
+            if (a->text() == name)
+                return a->trigger();
+        ADD_FAILURE() << name.toStdString();
+    }
+    std::vector<std::string> recognizedWith() const {
+        std::vector<std::string> out;
+        for (const fake::Call& c : state->calls)
+            if (c.name == "CreateRecognizer" || c.name == "Recognize")
+                out.push_back(c.name + " " + c.text);
+        return out;
     }
 
     std::unique_ptr<qm::ProcessEngineBinding> engine;
@@ -102,6 +135,85 @@ TEST_F(OcrWindowTest, WithoutARecognizerOcrSaysSoAndCallsNothing) {
     EXPECT_TRUE(state->calls.empty());
     EXPECT_EQ(f.MemoDoc->toPlainText(), "kept");
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(OcrWindowTest, LanguageOnTheHomeTabListsThePluginsLanguagesEnglishChosen) {
+    state->languages = {"deu", "eng", "fra", "xyz"};
+    TMainForm& f = started();
+    f.show();
+    f.ribbon()->setActiveTab(f.ribbon()->tabIndex(qm::ribbon::names::tabHome));
+    QToolButton* button = languageButton(f);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(button->accessibleName(), "Language");
+    EXPECT_EQ(entries(f), QStringList({"German", "English", "French", "xyz"}));
+    EXPECT_EQ(entries(f, true), QStringList({"English"}));
+    // The last chosen language cannot be dropped.
+    toggle(f, "English");
+    EXPECT_EQ(entries(f, true), QStringList({"English"}));
+    EXPECT_EQ(f.languageChoice().code(), "eng");
+}
+
+TEST_F(OcrWindowTest, WithoutTheLanguageListOnlyEnglishIsOffered) {
+    TMainForm& f = started();
+    EXPECT_EQ(entries(f), QStringList({"English"}));
+    EXPECT_EQ(entries(f, true), QStringList({"English"}));
+}
+
+TEST_F(OcrWindowTest, ChoosingGermanMakesTheNextOcrReadWithAGermanRecognizerKeptForLater) {
+    state->languages = {"deu", "eng", "fra"};
+    TMainForm& f = started();
+    state->calls.clear();
+    f.item(qm::ribbon::names::dxBarButtonOCR).click();
+    EXPECT_EQ(recognizedWith(), std::vector<std::string>{"Recognize :ENG"});
+
+    toggle(f, "German");
+    EXPECT_EQ(entries(f, true), QStringList({"German", "English"}));
+    state->calls.clear();
+    state->text = u"Grüße";
+    f.item(qm::ribbon::names::dxBarButtonOCR).click();
+    f.item(qm::ribbon::names::dxBarButtonOCR).click();
+    EXPECT_EQ(recognizedWith(),
+              (std::vector<std::string>{"CreateRecognizer deu+eng", "Recognize deu+eng",
+                                        "Recognize deu+eng"}));
+    EXPECT_EQ(f.MemoDoc->toPlainText(), QStringLiteral("Grüße"));
+
+    toggle(f, "English");
+    state->calls.clear();
+    f.item(qm::ribbon::names::dxBarButtonOCR).click();
+    EXPECT_EQ(recognizedWith(),
+              (std::vector<std::string>{"CreateRecognizer deu", "Recognize deu"}));
+    EXPECT_EQ(boxes.shown.size(), 1u); // the start-up picture's alone
+
+    // Recognizers go before the binding releases the library.
+    state->calls.clear();
+    form.reset();
+    engine.reset();
+    EXPECT_EQ(state->names(),
+              (std::vector<std::string>{"Release TIEVisionOCR", "Release TIEVisionOCR",
+                                        "Release TIEVisionOCR", "Release EngineLibrary"}));
+}
+
+TEST_F(OcrWindowTest, ARecognizerThatCannotBeMadeIsReportedAndThePaneKept) {
+    state->languages = {"eng", "fra"};
+    TMainForm& f = started();
+    f.MemoDoc->setPlainText("kept");
+    toggle(f, "French");
+    boxes.shown.clear();
+    state->failCall = "CreateRecognizer";
+    state->failStatus = iev::kLanguageMissing;
+    state->failDescription = u"The recognition language \"fra\" is not installed";
+    f.item(qm::ribbon::names::dxBarButtonOCR).click();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "The recognition language \"fra\" is not installed.");
+    EXPECT_EQ(f.MemoDoc->toPlainText(), "kept");
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    // The next try asks again.
+    state->failCall.clear();
+    state->calls.clear();
+    f.item(qm::ribbon::names::dxBarButtonOCR).click();
+    EXPECT_EQ(recognizedWith(),
+              (std::vector<std::string>{"CreateRecognizer eng+fra", "Recognize eng+fra"}));
 }
 
 } // namespace

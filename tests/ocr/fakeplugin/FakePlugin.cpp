@@ -122,7 +122,8 @@ private:
 
 class Recognizer final : public Counted<TIEVisionOCR> {
 public:
-    Recognizer() : Counted("TIEVisionOCR") {}
+    explicit Recognizer(std::string language)
+        : Counted("TIEVisionOCR"), language_(std::move(language)) {}
     IevStatus IEV_CALL GetEngineVersion(const char16_t** out) override {
         return (*out = u"fake"), kOk;
     }
@@ -130,7 +131,7 @@ public:
     IevStatus IEV_CALL GetProgress(std::int32_t*) override { return unexpected("GetProgress"); }
     IevStatus IEV_CALL Recognize(EngineImage* image, const EngineRect& r, std::int32_t reserved,
                                  RecognizedText** out) override {
-        record("Recognize", {ptr(image), r.x, r.y, r.width, r.height, reserved});
+        record("Recognize", {ptr(image), r.x, r.y, r.width, r.height, reserved}, language_);
         *out = nullptr;
         if (IevStatus s = outcome("Recognize"); s < 0)
             return s;
@@ -166,11 +167,31 @@ private:
         record(std::string("unexpected ") + name);
         return kNotImplemented;
     }
+    std::string language_; // as CreateRecognizer was given it
 };
 
-class Library final : public Counted<EngineLibrary> {
+class Library final : public Counted<EngineLibrary>, public EngineLanguages {
 public:
     Library() : Counted("EngineLibrary") {}
+    IevStatus IEV_CALL QueryInterface(const IevGuid& iid, void** out) override {
+        *out = nullptr;
+        if (g_state.languages.empty() || !(iid == kIidEngineLanguages))
+            return kNoInterface;
+        *out = static_cast<EngineLanguages*>(this);
+        AddRef();
+        return kOk;
+    }
+    std::uint32_t IEV_CALL AddRef() override { return Counted<EngineLibrary>::AddRef(); }
+    std::uint32_t IEV_CALL Release() override { return Counted<EngineLibrary>::Release(); }
+    IevStatus IEV_CALL GetLanguageCount(std::int32_t* out) override {
+        return (*out = std::int32_t(g_state.languages.size())), kOk;
+    }
+    IevStatus IEV_CALL GetLanguageCode(std::int32_t index, const char** out) override {
+        *out = nullptr;
+        if (index < 0 || std::size_t(index) >= g_state.languages.size())
+            return kInvalidArg;
+        return (*out = g_state.languages[std::size_t(index)].c_str()), kOk;
+    }
     IevStatus IEV_CALL GetContractVersion(std::int32_t* out) override {
         return (*out = kContractVersion), kOk;
     }
@@ -191,7 +212,7 @@ public:
         *out = nullptr;
         if (IevStatus s = outcome("CreateRecognizer"); s < 0)
             return s;
-        *out = new Recognizer();
+        *out = new Recognizer(language ? language : "");
         return kOk;
     }
 };

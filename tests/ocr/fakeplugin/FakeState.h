@@ -31,6 +31,8 @@ struct State {
     // Engine images answer for EngineImageResolution (recorded as
     // "SetResolution" with the dots per inch times 1000).
     bool offerResolution = false;
+    // The library answers for EngineLanguages with these codes; empty: it does not.
+    std::vector<std::string> languages;
     int liveObjects = 0;
 
     void reset() { *this = State(); }
