@@ -55,16 +55,7 @@ TEST(LanguageChoice, TheLastChosenLanguageStays) {
 
 TEST(LanguageChoice, EnglishIsAlwaysOffered) {
     EXPECT_EQ(LanguageChoice({"deu"}).available(), (std::vector<std::string>{"eng", "deu"}));
-    EXPECT_EQ(LanguageChoice({}).code(), "eng");
-}
-
-fake::State* fakeState() {
-    void* h = dlopen(QM_FAKE_PLUGIN, RTLD_NOW | RTLD_NOLOAD);
-    if (!h)
-        return nullptr;
-    auto* s = reinterpret_cast<fake::StateFn>(dlsym(h, fake::kStateName))();
-    dlclose(h);
-    return s;
+    EXPECT_EQ(LanguageChoice(std::vector<std::string>{}).code(), "eng");
 }
 
 class LanguagesFromThePlugin : public ::testing::Test {
@@ -72,14 +63,17 @@ protected:
     void SetUp() override {
         binding = std::make_unique<EngineBinding>(std::vector<std::string>{QM_FAKE_PLUGIN});
         ASSERT_TRUE(binding->EngineAvailable());
-        state = fakeState();
-        ASSERT_NE(state, nullptr);
+        keep = dlopen(QM_FAKE_PLUGIN, RTLD_NOW | RTLD_NOLOAD); // the state outlives the binding
+        ASSERT_NE(keep, nullptr);
+        state = reinterpret_cast<fake::StateFn>(dlsym(keep, fake::kStateName))();
     }
     void TearDown() override {
         binding.reset();
         state->reset();
+        dlclose(keep);
     }
     std::unique_ptr<EngineBinding> binding;
+    void* keep = nullptr;
     fake::State* state = nullptr;
 };
 
