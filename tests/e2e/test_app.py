@@ -176,7 +176,9 @@ class Languages(unittest.TestCase):
         self.addCleanup(app.close)
         app.activate()
         wait_for(lambda: app.status_line() == " Height: 420 pixels  Width: 1400 pixels ", 20, "the German page")
-        # The entries follow the installed languages' codes: German (deu) first.
+        # The picture has the focus, so the Image tab is up. The entries follow the
+        # installed languages' codes: German (deu) first.
+        app.tab("Home")
         app.click("Language")
         time.sleep(0.5)
         app.screenshot("language-choice")
