@@ -29,6 +29,8 @@ PACKAGES=(
   dpkg-dev lintian desktop-file-utils man-db xclip
   # the end-to-end tests ask the window to close as a window manager does
   python3-xlib
+  # peak memory of the benchmarks' commands
+  time
   # PDF: poppler's core API for reading pages; poppler's tools, qpdf, img2pdf and
   # Ghostscript make and check PDF files in the tests
   libpoppler-private-dev poppler-utils qpdf img2pdf ghostscript
