@@ -243,12 +243,28 @@ class App:
         subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=True)
         subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
 
-    def request_close(self):
-        """Asks the window to close, as a window manager does for its close button."""
+    def request_close(self, answered):
+        """Asks the window to close, as a window manager does for its close button,
+        until answered() is true: a request that reaches the window before it is
+        mapped is dropped, as it would be under a window manager."""
+        def ask():
+            self._send_close()
+            deadline = time.monotonic() + 2
+            while time.monotonic() < deadline:
+                if answered():
+                    return True
+                time.sleep(0.1)
+            return False
+        wait_for(ask, 20, "an answer to the close request")
+
+    def _send_close(self):
         from Xlib import X, display, protocol
+        wid = wait_for(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
+                                               "--name", "Quillmoor 2.5.1"], capture_output=True,
+                                              text=True).stdout.split(), 10, "the window mapped")[-1]
         d = display.Display()
         try:
-            window = d.create_resource_object("window", int(self.window_id()))
+            window = d.create_resource_object("window", int(wid))
             delete = d.intern_atom("WM_DELETE_WINDOW")
             event = protocol.event.ClientMessage(window=window, client_type=d.intern_atom("WM_PROTOCOLS"),
                                                  data=(32, [delete, X.CurrentTime, 0, 0, 0]))

@@ -219,21 +219,21 @@ class TextPane(unittest.TestCase):
     def test_closing_with_edited_text_asks_first(self):
         app = self.app
         self.type_into_pane("not saved yet")
-        app.request_close()
+        app.request_close(lambda: app.find("alert"))
         question = app.alert()
         self.assertIn("Save the changes to the text before closing?", app.alert_text(question))
         app.screenshot("close-question")
         app.answer(question, "Cancel")
         self.assertIsNone(app.process.poll())
         self.assertEqual(app.pane_text(), "not saved yet")
-        app.request_close()
+        app.request_close(lambda: app.find("alert"))
         app.answer(app.alert(), "No")
         wait_for(lambda: app.process.poll() is not None, 10, "the application to end")
         self.assertEqual(app.process.returncode, 0)
 
     def test_closing_with_an_empty_pane_asks_nothing(self):
         app = self.app
-        app.request_close()
+        app.request_close(lambda: app.process.poll() is not None or app.find("alert"))
         wait_for(lambda: app.process.poll() is not None, 10, "the application to end")
         self.assertIsNone(app.find("alert"))
 
