@@ -26,18 +26,8 @@ import os, re, resource, statistics, subprocess, sys, time
 
 cli, data, shipped, system, repeats = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
 
-def collapse(s):
-    return ' '.join(s.split())
-
-def cer(ref, hyp):
-    a, b = collapse(ref), collapse(hyp)
-    prev = list(range(len(b) + 1))
-    for i in range(1, len(a) + 1):
-        cur = [i] + [0] * len(b)
-        for j in range(1, len(b) + 1):
-            cur[j] = min(prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] != b[j - 1]))
-        prev = cur
-    return prev[len(b)] / len(a) if a else (0.0 if not b else 1.0)
+sys.path.insert(0, 'bench')
+from textmetrics import cer, collapse  # noqa: E402
 
 cpu_of = {}
 

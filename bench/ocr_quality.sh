@@ -43,18 +43,8 @@ cli, work, data, shipped, system, smoke = sys.argv[1:7]
 smoke = smoke == '1'
 pages_dir = os.path.join(work, 'pages')
 
-def collapse(s):
-    return ' '.join(s.split())
-
-def edits(ref, hyp):
-    a, b = collapse(ref), collapse(hyp)
-    prev = list(range(len(b) + 1))
-    for i in range(1, len(a) + 1):
-        cur = [i] + [0] * len(b)
-        for j in range(1, len(b) + 1):
-            cur[j] = min(prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] != b[j - 1]))
-        prev = cur
-    return prev[len(b)], len(a)
+sys.path.insert(0, 'bench')
+from textmetrics import collapse, edits  # noqa: E402
 
 def run(cmd, env=None, out_file=None):
     e = dict(os.environ)
