@@ -33,23 +33,12 @@ bool runGuarded(const std::function<void()>& work) {
         return true;
     }
     g_previous = previous;
-
-    sigjmp_buf jump;
-    volatile bool finished = false;
-    if (sigsetjmp(jump, 1) == 0) {
-        t_jump = &jump;
-        try {
-            work();
-        } catch (...) {
-            t_jump = nullptr;
-            sigaction(SIGABRT, &previous, nullptr);
-            throw;
-        }
-        finished = true;
-    }
-    t_jump = nullptr;
-    sigaction(SIGABRT, &previous, nullptr);
-    return finished;
+    // Put back on every way out: finished, jumped back from an abort, or thrown.
+    struct Restore {
+        const struct sigaction& previous;
+        ~Restore() { sigaction(SIGABRT, &previous, nullptr); }
+    } restore{previous};
+    return runGuardedInside(work);
 }
 
 bool runGuardedInside(const std::function<void()>& work) {
