@@ -2,12 +2,13 @@
 
 #include "image/scan/PageAssembler.h"
 
+#include "base/BrokenPipe.h"
+
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <cstring>
 #include <mutex>
 
@@ -27,9 +28,7 @@ private:
     SaneSession() {
         // Backends talk through pipes and sockets; a cancelled scan closes one
         // end, which must not end the program.
-        struct sigaction current {};
-        if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
-            std::signal(SIGPIPE, SIG_IGN);
+        keepRunningOnBrokenPipe();
         SANE_Int version = 0;
         ok_ = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
     }

@@ -1,5 +1,7 @@
 #include "text/export/libreoffice/WriterServer.h"
 
+#include "base/BrokenPipe.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -480,6 +482,8 @@ Status WriterServer::create(const QString& progId, DispatchRef& object) {
         !QFileInfo::exists(options_.programFolder + QStringLiteral("/fundamentalrc")))
         return status::ClassString; // the office is not installed
 
+    // An office that quits or crashes closes its end of the bridge.
+    keepRunningOnBrokenPipe();
     try {
         const Reference<css::uno::XComponentContext> local = localContext(options_.programFolder);
 
