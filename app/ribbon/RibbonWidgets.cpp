@@ -1,6 +1,7 @@
 #include "app/ribbon/RibbonWidgets.h"
 
 #include "app/ribbon/ItemNames.h"
+#include "app/ribbon/MenuEntryName.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -235,8 +236,12 @@ void RibbonButton::contextMenuEvent(QContextMenuEvent* event) {
 void fillItemMenu(QMenu* menu, const ItemLookup& items, const ItemDef& subMenu) {
     menu->setToolTipsVisible(true);
     for (const char* name : subMenu.menu)
-        if (RibbonItem* item = items(QString::fromLatin1(name)))
+        if (RibbonItem* item = items(QString::fromLatin1(name))) {
             menu->addAction(item->action());
+            // An entry's hint is its full wording, e.g. "Paste picture" for "Paste".
+            if (item->def().hint)
+                setMenuEntryName(item->action(), QString::fromUtf8(item->def().hint));
+        }
 }
 
 // ---------------------------------------------------------------- BarWidget

@@ -8,8 +8,10 @@
 #include <QPlainTextEdit>
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTabBar>
 
 using namespace qm::ribbon;
@@ -140,6 +142,34 @@ TEST_F(AppTest, SelectionMenuHoldsItsItemsInOrder) {
     EXPECT_EQ(menuTexts(menu),
               QStringList({"Crop image to selected area", "Copy image selection to clipboard",
                            "Clear image selection", "Paste"}));
+}
+
+// Screen readers hear an entry's full wording; pressing it runs the command.
+TEST_F(AppTest, SelectionMenuEntriesAreNamedByTheirFullWording) {
+    const auto buttons = ribbon().buttonsOf(ribbon().item(names::dxBarSubItemSelection));
+    ASSERT_EQ(buttons.size(), 1u);
+    QMenu* menu = static_cast<RibbonButton*>(buttons[0])->menu();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(menu);
+    ASSERT_NE(list, nullptr);
+    QStringList names;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* entry = list->child(i);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->role(), QAccessible::MenuItem);
+        EXPECT_EQ(entry->parent(), list);
+        names << entry->text(QAccessible::Name);
+    }
+    EXPECT_EQ(names,
+              QStringList({"Crop image to selected area", "Copy image selection to clipboard",
+                           "Clear image selection", "Paste picture"}));
+
+    QAction* paste = ribbon().item(names::dxBarButtonPaste)->action();
+    QSignalSpy pressed(paste, &QAction::triggered);
+    QAccessibleInterface* entry = list->child(3);
+    ASSERT_NE(entry->actionInterface(), nullptr);
+    entry->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pressed.count(), 1);
 }
 
 TEST_F(AppTest, ContextMenuOffersTheQuickAccessToolbarAndMinimising) {

@@ -6,7 +6,11 @@ import subprocess
 import tempfile
 import time
 
+import gi
 import pyatspi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
 
 BIN = os.environ["QM_E2E_BIN"]
 WORK = os.environ["QM_E2E_WORK"]
@@ -23,6 +27,38 @@ def wait_for(predicate, timeout=20.0, what="condition"):
         if time.monotonic() > deadline:
             raise AssertionError(f"timed out waiting for {what}")
         time.sleep(0.1)
+
+
+class FocusHeard:
+    """The names of the accessibles that take the focus while it is open, as a
+    screen reader hears them. Pop-up menus are not children of the application,
+    so their entries are only heard this way."""
+
+    def __enter__(self):
+        self.names = []
+        self._listener = Atspi.EventListener.new(self._heard)
+        self._listener.register("object:state-changed:focused")
+        return self
+
+    def _heard(self, event):
+        if event.detail1:
+            try:
+                self.names.append(event.source.get_name())
+            except Exception:
+                pass
+
+    def _pump(self):
+        context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+        return False
+
+    def wait_for(self, name, timeout=10.0):
+        wait_for(lambda: self._pump() or name in self.names, timeout, f"'{name}' to take the focus")
+
+    def __exit__(self, *exc):
+        self._listener.deregister("object:state-changed:focused")
+        return False
 
 
 def walk(acc, depth=0):

@@ -5,7 +5,7 @@ import subprocess
 import time
 import unittest
 
-from driver import App, BIN, TESTDATA, WORK, enabled, role, showing, text_of, wait_for, walk
+from driver import App, BIN, FocusHeard, TESTDATA, WORK, enabled, role, showing, text_of, wait_for, walk
 
 STARTUP_SIZE = None  # read from the start-up picture itself
 
@@ -271,7 +271,12 @@ class Paste(unittest.TestCase):
         app = self.app
         page = os.path.join(TESTDATA, "formats/tiff/pillow/multipage.tiff")
         self.offer("text/uri-list", ("file://" + page + "\r\n").encode())
-        app.selection_menu(4)  # Paste
+        with FocusHeard() as heard:
+            app.click("Selection")
+            time.sleep(0.5)
+            subprocess.run(["xdotool", "key", "Down", "Down", "Down", "Down"], check=True)
+            heard.wait_for("Paste picture")
+        subprocess.run(["xdotool", "key", "Return"], check=True)
         wait_for(lambda: app.status_line() == " Height: 10 pixels  Width: 10 pixels ", 20, "the copied file")
 
     def test_ctrl_v_in_the_text_pane_pastes_text(self):
