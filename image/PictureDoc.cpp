@@ -12,6 +12,12 @@ void PictureDoc::setPicture(Picture picture) {
     trimSelection();
 }
 
+void PictureDoc::pictureEdited() {
+    Batch batch(*this);
+    changed(PictureChanged);
+    trimSelection();
+}
+
 void PictureDoc::trimSelection() {
     if (selection_)
         setSelection(*selection_);

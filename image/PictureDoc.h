@@ -53,13 +53,10 @@ public:
     // Replaces the picture; a selection is trimmed to it and removed when
     // nothing of it is left. The history is not touched.
     void setPicture(Picture picture);
-    // Changes the picture in place (a kind conversion before recognition).
-    template <class Edit> void editPicture(Edit&& edit) {
-        Batch batch(*this);
-        edit(picture_);
-        changed(PictureChanged);
-        trimSelection();
-    }
+    // For changes in place (a kind conversion before recognition): change
+    // the picture through this, then call pictureEdited().
+    Picture& pictureForEdit() { return picture_; }
+    void pictureEdited();
 
     bool hasSelection() const { return selection_.has_value(); }
     // Empty without a selection.
@@ -69,12 +66,9 @@ public:
     void removeSelection();
 
     const PictureHistory& history() const { return history_; }
-    // Every change to the lists goes through here so observers hear of it.
-    template <class Edit> void editHistory(Edit&& edit) {
-        Batch batch(*this);
-        edit(history_);
-        changed(HistoryChanged);
-    }
+    // Change the lists through this, then call historyEdited().
+    PictureHistory& historyForEdit() { return history_; }
+    void historyEdited() { changed(HistoryChanged); }
 
     // Null for a picture that came without a file (scan, paste).
     const PictureFile* file() const { return file_ ? &*file_ : nullptr; }

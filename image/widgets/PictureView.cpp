@@ -41,7 +41,7 @@ PictureView::PictureView(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setPalette(pal);
     viewport()->setMouseTracking(true);
     viewport()->setCursor(Qt::CrossCursor);
-    renderer_.setPicture(&picture_);
+    setDocument(nullptr);
 
     antsTimer_.setInterval(kAntsIntervalMs);
     connect(&antsTimer_, &QTimer::timeout, this, [this] {
@@ -52,31 +52,44 @@ PictureView::PictureView(QWidget* parent) : QAbstractScrollArea(parent) {
     connect(&scrollTimer_, &QTimer::timeout, this, &PictureView::autoScroll);
 }
 
-PictureView::~PictureView() = default;
-
-// --- picture ---------------------------------------------------------------
-
-void PictureView::setPicture(Picture picture) {
-    picture_ = std::move(picture);
-    pictureChanged();
+PictureView::~PictureView() {
+    if (doc_ != ownDoc_.get())
+        doc_->removeObserver(observerId_);
 }
 
-void PictureView::pictureChanged() {
-    renderer_.setPicture(&picture_);
-    clearTiles();
-    trimSelection();
-    refreshLayout();
-    viewport()->update();
-}
+// --- document --------------------------------------------------------------
 
-void PictureView::trimSelection() {
-    if (!hasSelection_)
+void PictureView::setDocument(PictureDoc* doc) {
+    if (!doc) {
+        if (!ownDoc_)
+            ownDoc_ = std::make_unique<PictureDoc>();
+        doc = ownDoc_.get();
+    }
+    if (doc == doc_)
         return;
-    const PixelRect r = selection_.clampedTo(picture_.width(), picture_.height());
-    if (r.isEmpty()) {
-        removeSelection();
-    } else if (r != selection_) {
-        selection_ = r;
+    if (doc_)
+        doc_->removeObserver(observerId_);
+    doc_ = doc;
+    observerId_ = doc_->addObserver([this](PictureDoc::Changes c) { documentChanged(c); });
+    documentChanged(PictureDoc::PictureChanged | PictureDoc::SelectionChanged);
+}
+
+void PictureView::documentChanged(PictureDoc::Changes changes) {
+    if (changes & PictureDoc::PictureChanged) {
+        renderer_.setPicture(&doc_->picture());
+        clearTiles();
+        refreshLayout();
+        viewport()->update();
+    }
+    if (changes & PictureDoc::SelectionChanged) {
+        const std::optional<PixelRect> now =
+            doc_->hasSelection() ? std::optional(doc_->selection()) : std::nullopt;
+        if (now == shownSelection_)
+            return;
+        const QRect old = shownSelection_ ? outlineInViewport(*shownSelection_) : QRect();
+        shownSelection_ = now;
+        updateSelectionOutline(old);
+        updateAntsTimer();
         emit selectionChanged();
     }
 }
@@ -111,7 +124,8 @@ void PictureView::applyLayout(const zoom::Layout& layout, zoom::Origin origin) {
 }
 
 void PictureView::refreshLayout() {
-    const zoom::Layout l = zoom::layoutFor(viewFrame(), picture_.width(), picture_.height(), zoom_);
+    const zoom::Layout l =
+        zoom::layoutFor(viewFrame(), picture().width(), picture().height(), zoom_);
     const zoom::Origin o = origin();
     applyLayout(l, {std::clamp(o.x, 0, l.maxX), std::clamp(o.y, 0, l.maxY)});
 }
@@ -122,27 +136,26 @@ QRect PictureView::pictureRectInViewport() const {
             layout_.contentHeight};
 }
 
-QRect PictureView::selectionRectInViewport() const {
-    if (!hasSelection_)
-        return {};
+selection::Placement PictureView::placement() const {
     const QRect pic = pictureRectInViewport();
-    const double s = zoom_ / 100.0;
-    auto edge = [s](int origin, int pixel) { return origin + int(std::floor(pixel * s)); };
-    const int l = edge(pic.x(), selection_.left);
-    const int t = edge(pic.y(), selection_.top);
-    const int r = std::max(l, edge(pic.x(), selection_.right + 1) - 1);
-    const int b = std::max(t, edge(pic.y(), selection_.bottom + 1) - 1);
-    return QRect(QPoint(l, t), QPoint(r, b));
+    return {pic.x(), pic.y(), zoom_};
+}
+
+QRect PictureView::outlineInViewport(const PixelRect& selection) const {
+    const selection::Outline o = selection::outlineOf(selection, placement());
+    return QRect(QPoint(o.left, o.top), QPoint(o.right, o.bottom));
+}
+
+QRect PictureView::selectionRectInViewport() const {
+    return hasSelection() ? outlineInViewport(selection()) : QRect();
 }
 
 QPoint PictureView::pictureAt(const QPoint& p) const {
-    if (picture_.isEmpty())
+    if (picture().isEmpty())
         return {};
-    const QRect pic = pictureRectInViewport();
-    const double s = zoom_ / 100.0;
-    const int x = int(std::floor((p.x() - pic.x()) / s));
-    const int y = int(std::floor((p.y() - pic.y()) / s));
-    return {std::clamp(x, 0, picture_.width() - 1), std::clamp(y, 0, picture_.height() - 1)};
+    const selection::Pixel px =
+        selection::pixelAt(p.x(), p.y(), placement(), picture().width(), picture().height());
+    return {px.x, px.y};
 }
 
 // --- zoom ------------------------------------------------------------------
@@ -150,13 +163,13 @@ QPoint PictureView::pictureAt(const QPoint& p) const {
 void PictureView::setZoom(double zoom) {
     if (zoom <= 0 || zoom == zoom_)
         return;
-    if (!picture_.isEmpty())
-        zoom = std::min(zoom, zoom::maxZoom(picture_.width(), picture_.height()));
+    if (!picture().isEmpty())
+        zoom = std::min(zoom, zoom::maxZoom(picture().width(), picture().height()));
     if (zoom == zoom_)
         return;
     fitOnShow_ = false;
     const zoom::Layout after =
-        zoom::layoutFor(viewFrame(), picture_.width(), picture_.height(), zoom);
+        zoom::layoutFor(viewFrame(), picture().width(), picture().height(), zoom);
     const zoom::Origin o = zoom::originAfterZoom(layout_, origin(), zoom_, after, zoom);
     zoom_ = zoom;
     applyLayout(after, o);
@@ -164,7 +177,7 @@ void PictureView::setZoom(double zoom) {
 }
 
 void PictureView::fitWhole() {
-    if (picture_.width() <= 0 || picture_.height() <= 0)
+    if (picture().width() <= 0 || picture().height() <= 0)
         return;
     const zoom::ViewFrame f = viewFrame();
     // Scroll bars off first: the fit is taken from the whole inner area.
@@ -173,25 +186,25 @@ void PictureView::fitWhole() {
     bare.clientWidth = f.innerWidth;
     bare.clientHeight = f.innerHeight;
     layout_ = bare;
-    setZoom(zoom::wholeFitZoom(f.innerWidth, f.innerHeight, picture_.width(), picture_.height()));
+    setZoom(zoom::wholeFitZoom(f.innerWidth, f.innerHeight, picture().width(), picture().height()));
     refreshLayout();
     // Before the first show the view has no real size yet; fit again then.
     fitOnShow_ = !isVisible();
 }
 
 void PictureView::fitWidth() {
-    if (picture_.width() <= 0 || picture_.height() <= 0)
+    if (picture().width() <= 0 || picture().height() <= 0)
         return;
     // Painting held off between the two passes; one repaint at the end.
     viewport()->setUpdatesEnabled(false);
-    setZoom(100.0 * layout_.clientWidth / picture_.width());
-    setZoom(100.0 * layout_.clientWidth / picture_.width());
+    setZoom(100.0 * layout_.clientWidth / picture().width());
+    setZoom(100.0 * layout_.clientWidth / picture().width());
     viewport()->setUpdatesEnabled(true);
     viewport()->update();
 }
 
 double PictureView::outerFitZoom() const {
-    return zoom::wholeFitZoom(width(), height(), picture_.width(), picture_.height());
+    return zoom::wholeFitZoom(width(), height(), picture().width(), picture().height());
 }
 
 void PictureView::stepZoom(bool enlarge) {
@@ -212,34 +225,6 @@ void PictureView::wheelEvent(QWheelEvent* event) {
 
 // --- selection -------------------------------------------------------------
 
-void PictureView::setSelection(const PixelRect& rect) {
-    const PixelRect r = rect.clampedTo(picture_.width(), picture_.height());
-    if (r.isEmpty()) {
-        removeSelection();
-        return;
-    }
-    if (hasSelection_ && r == selection_)
-        return;
-    const QRect old = selectionRectInViewport();
-    hasSelection_ = true;
-    selection_ = r;
-    updateSelectionOutline(old);
-    updateAntsTimer();
-    emit selectionChanged();
-}
-
-void PictureView::removeSelection() {
-    const QRect old = selectionRectInViewport();
-    const bool had = hasSelection_;
-    hasSelection_ = false;
-    selection_ = PixelRect{};
-    updateAntsTimer();
-    if (old.isValid())
-        updateSelectionOutline(old);
-    if (had)
-        emit selectionChanged();
-}
-
 void PictureView::updateSelectionOutline(const QRect& oldOutline) {
     const int m = kHandleHalf + 2;
     auto band = [m](const QRect& r) {
@@ -250,41 +235,28 @@ void PictureView::updateSelectionOutline(const QRect& oldOutline) {
     QRegion dirty;
     if (oldOutline.isValid())
         dirty += band(oldOutline);
-    if (hasSelection_)
+    if (hasSelection())
         dirty += band(selectionRectInViewport());
     viewport()->update(dirty);
 }
 
 void PictureView::updateAntsTimer() {
-    if (hasSelection_ && isVisible())
+    if (hasSelection() && isVisible())
         antsTimer_.start();
     else
         antsTimer_.stop();
 }
 
 int PictureView::hitTest(const QPoint& p) const {
-    if (!hasSelection_)
-        return None;
-    const QRect s = selectionRectInViewport();
-    const int t = kEdgeTolerance;
-    const bool inX = p.x() >= s.left() - t && p.x() <= s.right() + t;
-    const bool inY = p.y() >= s.top() - t && p.y() <= s.bottom() + t;
-    if (!inX || !inY)
-        return None;
-    int edges = None;
-    const int dl = std::abs(p.x() - s.left()), dr = std::abs(p.x() - s.right());
-    const int dt = std::abs(p.y() - s.top()), db = std::abs(p.y() - s.bottom());
-    if (dl <= t || dr <= t)
-        edges |= dl <= dr ? Left : Right;
-    if (dt <= t || db <= t)
-        edges |= dt <= db ? Top : Bottom;
-    if (edges == None && s.contains(p))
-        edges = All;
-    return edges;
+    if (!hasSelection())
+        return selection::None;
+    return selection::edgesAt(selection::outlineOf(selection(), placement()), p.x(), p.y(),
+                              kEdgeTolerance);
 }
 
 void PictureView::updateCursor(const QPoint& p) {
     Qt::CursorShape shape = Qt::CrossCursor;
+    using namespace selection;
     switch (hitTest(p)) {
     case Left | Top:
     case Right | Bottom:
@@ -313,20 +285,20 @@ void PictureView::updateCursor(const QPoint& p) {
 }
 
 void PictureView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || picture_.isEmpty() || !selectable_) {
+    if (event->button() != Qt::LeftButton || picture().isEmpty() || !selectable_) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
     const QPoint pos = event->position().toPoint();
     pressPos_ = lastMousePos_ = pos;
     dragEdges_ = hitTest(pos);
-    pressedInSelection_ = dragEdges_ != None;
-    dragStart_ = selection_;
+    pressedInSelection_ = dragEdges_ != selection::None;
+    dragStart_ = selection();
     anchor_ = pictureAt(pos);
     const QRect pic = pictureRectInViewport();
     const double s = zoom_ / 100.0;
-    grabOffset_ = QPointF((pos.x() - pic.x()) / s - selection_.left,
-                          (pos.y() - pic.y()) / s - selection_.top);
+    grabOffset_ = QPointF((pos.x() - pic.x()) / s - dragStart_.left,
+                          (pos.y() - pic.y()) / s - dragStart_.top);
     drag_ = Drag::Pending;
     event->accept();
 }
@@ -341,7 +313,7 @@ void PictureView::mouseMoveEvent(QMouseEvent* event) {
     if (drag_ == Drag::Pending) {
         if ((pos - pressPos_).manhattanLength() < kDragThreshold)
             return;
-        drag_ = dragEdges_ == None ? Drag::Create : Drag::Adjust;
+        drag_ = dragEdges_ == selection::None ? Drag::Create : Drag::Adjust;
     }
     dragTo(pos);
     if (viewport()->rect().contains(pos))
@@ -357,7 +329,7 @@ void PictureView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     // A click (no drag) outside the selection drops it; on it, nothing changes.
-    if (drag_ == Drag::Pending && !pressedInSelection_ && hasSelection_)
+    if (drag_ == Drag::Pending && !pressedInSelection_ && hasSelection())
         removeSelection();
     drag_ = Drag::None;
     scrollTimer_.stop();
@@ -367,37 +339,18 @@ void PictureView::mouseReleaseEvent(QMouseEvent* event) {
 
 void PictureView::dragTo(const QPoint& pos) {
     const QPoint c = pictureAt(pos);
+    const selection::Pixel at{c.x(), c.y()};
     if (drag_ == Drag::Create) {
-        setSelection({std::min(anchor_.x(), c.x()), std::min(anchor_.y(), c.y()),
-                      std::max(anchor_.x(), c.x()), std::max(anchor_.y(), c.y())});
-        return;
-    }
-    PixelRect r = dragStart_;
-    if (dragEdges_ == All) {
+        setSelection(selection::spanned({anchor_.x(), anchor_.y()}, at));
+    } else if (dragEdges_ == selection::All) {
         const QRect pic = pictureRectInViewport();
         const double s = zoom_ / 100.0;
-        const int w = r.width(), h = r.height();
-        const int left = int(std::lround((pos.x() - pic.x()) / s - grabOffset_.x()));
-        const int top = int(std::lround((pos.y() - pic.y()) / s - grabOffset_.y()));
-        r.left = std::clamp(left, 0, picture_.width() - w);
-        r.top = std::clamp(top, 0, picture_.height() - h);
-        r.right = r.left + w - 1;
-        r.bottom = r.top + h - 1;
+        setSelection(selection::moved(dragStart_, (pos.x() - pic.x()) / s - grabOffset_.x(),
+                                      (pos.y() - pic.y()) / s - grabOffset_.y(), picture().width(),
+                                      picture().height()));
     } else {
-        if (dragEdges_ & Left)
-            r.left = c.x();
-        if (dragEdges_ & Right)
-            r.right = c.x();
-        if (dragEdges_ & Top)
-            r.top = c.y();
-        if (dragEdges_ & Bottom)
-            r.bottom = c.y();
-        if (r.left > r.right)
-            std::swap(r.left, r.right);
-        if (r.top > r.bottom)
-            std::swap(r.top, r.bottom);
+        setSelection(selection::adjusted(dragStart_, dragEdges_, at));
     }
-    setSelection(r);
 }
 
 void PictureView::autoScroll() {
@@ -464,7 +417,7 @@ void PictureView::paintEvent(QPaintEvent* event) {
         }
     }
     trimTiles();
-    if (!hasSelection_)
+    if (!hasSelection())
         return;
     const QRect s = selectionRectInViewport();
     const QRect outline = s.adjusted(0, 0, -1, -1);

@@ -2,33 +2,43 @@
 
 #include "image/Geometry.h"
 #include "image/Picture.h"
+#include "image/PictureDoc.h"
 #include "image/PictureHistory.h"
 #include "image/PictureRenderer.h"
+#include "image/SelectionMath.h"
 #include "image/ZoomMath.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QTimer>
 
+#include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace qm {
 
-// The picture view: shows the picture at a zoom, centred where it is smaller
-// than the view, and lets the user drag one rectangle selection on it.
-// It also holds the picture history, as the picture commands work through it.
+// The picture view: shows a picture document at a zoom, centred where it is
+// smaller than the view, and lets the user drag one rectangle selection on it.
+// It repaints whenever the document changes, whoever changed it.
 class PictureView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     explicit PictureView(QWidget* parent = nullptr);
     ~PictureView() override;
 
-    const Picture& picture() const { return picture_; }
-    // Replaces the picture and repaints; zoom kept, a selection trimmed to it.
-    void setPicture(Picture picture);
+    // The document shown: the view's own until it is given another (which
+    // must outlive it or be replaced first); null goes back to its own.
+    PictureDoc& document() { return *doc_; }
+    const PictureDoc& document() const { return *doc_; }
+    void setDocument(PictureDoc* doc);
+
+    const Picture& picture() const { return doc_->picture(); }
+    // Replaces the picture; zoom kept, a selection trimmed to it.
+    void setPicture(Picture picture) { doc_->setPicture(std::move(picture)); }
     // For in-place changes of the picture's kind or rows; call pictureChanged() after.
-    Picture& mutablePicture() { return picture_; }
-    void pictureChanged();
+    Picture& mutablePicture() { return doc_->pictureForEdit(); }
+    void pictureChanged() { doc_->pictureEdited(); }
 
     double zoom() const { return zoom_; }
     // Ignored when <= 0 or unchanged; the picture point under the centre stays there.
@@ -39,15 +49,16 @@ public:
     // The whole-picture zoom from the view's full outer size (the ladder's snap point).
     double outerFitZoom() const;
 
-    bool hasSelection() const { return hasSelection_; }
-    PixelRect selection() const { return selection_; }
-    void setSelection(const PixelRect& rect); // clamped to the picture; empty removes
-    void removeSelection();
+    bool hasSelection() const { return doc_->hasSelection(); }
+    PixelRect selection() const { return doc_->selection(); }
+    // Clamped to the picture; empty removes.
+    void setSelection(const PixelRect& rect) { doc_->setSelection(rect); }
+    void removeSelection() { doc_->removeSelection(); }
     // Whether the mouse draws a selection (off for previews).
     void setSelectable(bool on) { selectable_ = on; }
 
-    PictureHistory& history() { return history_; }
-    const PictureHistory& history() const { return history_; }
+    PictureHistory& history() { return doc_->historyForEdit(); }
+    const PictureHistory& history() const { return doc_->history(); }
 
     // The page or frame the next load reads from a file of several (0 = first).
     int pageIndex() const { return pageIndex_; }
@@ -82,26 +93,27 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    // Selection edges a drag moves (all four: the whole rectangle moves).
-    enum Edge { None = 0, Left = 1, Top = 2, Right = 4, Bottom = 8, All = 15 };
     enum class Drag { None, Pending, Create, Adjust };
 
     zoom::ViewFrame viewFrame() const;
     void applyLayout(const zoom::Layout& layout, zoom::Origin origin);
     void refreshLayout(); // same zoom, origin kept within the range
-    void trimSelection();
-    int hitTest(const QPoint& viewportPoint) const; // Edge flags; None outside
+    void documentChanged(PictureDoc::Changes changes);
+    selection::Placement placement() const;
+    QRect outlineInViewport(const PixelRect& selection) const;
+    int hitTest(const QPoint& viewportPoint) const; // selection::Edge flags
     void updateCursor(const QPoint& viewportPoint);
     void dragTo(const QPoint& viewportPoint);
     void updateSelectionOutline(const QRect& oldOutline);
     void updateAntsTimer();
     void autoScroll();
 
-    Picture picture_;
+    std::unique_ptr<PictureDoc> ownDoc_;
+    PictureDoc* doc_ = nullptr;
+    int observerId_ = 0;
+    // The selection as last drawn, so its old outline can be repainted away.
+    std::optional<PixelRect> shownSelection_;
     double zoom_ = 100.0;
-    bool hasSelection_ = false;
-    PixelRect selection_;
-    PictureHistory history_;
     int pageIndex_ = 0;
 
     zoom::Layout layout_;
@@ -126,7 +138,7 @@ private:
     double tileZoom_ = -1; // zoom x device pixel ratio the tiles were drawn at
 
     Drag drag_ = Drag::None;
-    int dragEdges_ = None;
+    int dragEdges_ = selection::None;
     QPoint pressPos_;
     QPoint anchor_;      // picture pixel where a new rectangle started
     QPointF grabOffset_; // for moves: picture point under the mouse minus rectangle origin

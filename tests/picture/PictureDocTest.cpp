@@ -86,7 +86,8 @@ TEST(PictureDoc, ABatchTellsOnceWhenTheOutermostEnds) {
     Heard heard(doc);
     {
         PictureDoc::Batch outer(doc);
-        doc.editHistory([&](qm::PictureHistory& h) { h.saveUndo(doc.picture(), "Rotate 90.00"); });
+        doc.historyForEdit().saveUndo(doc.picture(), "Rotate 90.00");
+        doc.historyEdited();
         {
             PictureDoc::Batch inner(doc);
             doc.setPicture(Picture(20, 30, PixelKind::Rgb24));
@@ -103,7 +104,8 @@ TEST(PictureDoc, ABatchTellsOnceWhenTheOutermostEnds) {
 TEST(PictureDoc, AnInPlaceEditIsTold) {
     PictureDoc doc = docOf(4, 4);
     Heard heard(doc);
-    doc.editPicture([](Picture& p) { p.mutableRow(0)[0] = 7; });
+    doc.pictureForEdit().mutableRow(0)[0] = 7;
+    doc.pictureEdited();
     EXPECT_EQ(doc.picture().row(0)[0], 7);
     EXPECT_EQ(heard.calls, (std::vector<PictureDoc::Changes>{PictureDoc::PictureChanged}));
 }
