@@ -20,21 +20,6 @@ namespace {
 
 constexpr char kCropNeedsSelection[] = "Please select an area of the image to crop.";
 
-// The picture view as the edit logic sees it.
-class ViewDocument : public qm::PictureDocument {
-public:
-    explicit ViewDocument(qm::PictureView& view) : view_(view) {}
-    const qm::Picture& picture() const override { return view_.picture(); }
-    void setPicture(qm::Picture picture) override { view_.setPicture(std::move(picture)); }
-    bool hasSelection() const override { return view_.hasSelection(); }
-    qm::PixelRect selection() const override { return view_.selection(); }
-    void removeSelection() override { view_.removeSelection(); }
-    qm::PictureHistory& history() override { return view_.history(); }
-
-private:
-    qm::PictureView& view_;
-};
-
 // Qt's clipboard: the bitmap as image/bmp, beside a standard image so any
 // program can paste it. Qt reports no busy clipboard, so a try always places.
 class QtClipboard : public qm::ClipboardPort {
@@ -82,20 +67,17 @@ void TMainForm::dxBarLargeButtonReduceClick() {
 // A quarter turn keeps the zoom and the selection (trimmed by the view); the
 // status line keeps the size of the last load, scan or crop.
 void TMainForm::dxBarLargeButtonRotateACWClick() {
-    ViewDocument doc(*ImageEnVect);
-    qm::rotatePicture(doc, qm::Direction::Anticlockwise, decimalSeparator());
+    qm::rotatePicture(ImageEnVect->document(), qm::Direction::Anticlockwise, decimalSeparator());
     UpdateUndoRedoButtons();
 }
 
 void TMainForm::dxBarLargeButtonRotateCWClick() {
-    ViewDocument doc(*ImageEnVect);
-    qm::rotatePicture(doc, qm::Direction::Clockwise, decimalSeparator());
+    qm::rotatePicture(ImageEnVect->document(), qm::Direction::Clockwise, decimalSeparator());
     UpdateUndoRedoButtons();
 }
 
 void TMainForm::dxBarLargeButtonCropClick() {
-    ViewDocument doc(*ImageEnVect);
-    if (!qm::cropToSelection(doc)) {
+    if (!qm::cropToSelection(ImageEnVect->document())) {
         qm::showInformation(QString::fromLatin1(kCropNeedsSelection));
         return;
     }
@@ -117,13 +99,11 @@ void TMainForm::dxBarLargeButtonClearimageselectionClick() {
 }
 
 void TMainForm::dxBarLargeButtonUndoClick() {
-    ViewDocument doc(*ImageEnVect);
-    qm::undoPicture(doc);
+    qm::undoPicture(ImageEnVect->document());
     UpdateUndoRedoButtons();
 }
 
 void TMainForm::dxBarLargeButtonRedoClick() {
-    ViewDocument doc(*ImageEnVect);
-    qm::redoPicture(doc);
+    qm::redoPicture(ImageEnVect->document());
     UpdateUndoRedoButtons();
 }

@@ -218,19 +218,9 @@ BENCHMARK(BM_ImageMagick_Rotate_Rgb24_2500x3500)
     ->Iterations(2);
 
 // The history of the main window, on a plain document.
-class Document : public PictureDocument {
+class Document : public PictureDoc {
 public:
-    Document() { history_.setLimit(5); }
-    const Picture& picture() const override { return picture_; }
-    void setPicture(Picture p) override { picture_ = std::move(p); }
-    bool hasSelection() const override { return false; }
-    PixelRect selection() const override { return {}; }
-    void removeSelection() override {}
-    PictureHistory& history() override { return history_; }
-
-private:
-    Picture picture_;
-    PictureHistory history_;
+    Document() { historyForEdit().setLimit(5); }
 };
 
 // Bytes of distinct pixel memory held by the history and the picture.
@@ -245,7 +235,7 @@ std::int64_t heldBytes(Document& d, std::int64_t* historyOnly) {
     };
     std::int64_t total = add(d.picture());
     std::int64_t hist = 0;
-    PictureHistory& h = d.history();
+    const PictureHistory& h = d.history();
     // Walk the lists by undoing and redoing; entries are visited once each.
     const int undos = h.undoCount();
     for (int i = 0; i < undos; ++i) {

@@ -49,6 +49,11 @@ public:
         PictureDoc& doc_;
     };
 
+    PictureDoc() = default;
+    // Observers hold on to the document they watch.
+    PictureDoc(const PictureDoc&) = delete;
+    PictureDoc& operator=(const PictureDoc&) = delete;
+
     const Picture& picture() const { return picture_; }
     // Replaces the picture; a selection is trimmed to it and removed when
     // nothing of it is left. The history is not touched.

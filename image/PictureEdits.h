@@ -2,28 +2,13 @@
 
 #include "image/Geometry.h"
 #include "image/Picture.h"
-#include "image/PictureHistory.h"
+#include "image/PictureDoc.h"
 #include "image/Rotate.h"
 
 #include <string>
 #include <string_view>
 
 namespace qm {
-
-// What the picture edits work on: the shown picture, its selection and its
-// history. The picture view provides it in the application; tests use a
-// plain object.
-class PictureDocument {
-public:
-    virtual ~PictureDocument() = default;
-    virtual const Picture& picture() const = 0;
-    // Replaces the picture; the zoom stays and a selection is trimmed to it.
-    virtual void setPicture(Picture picture) = 0;
-    virtual bool hasSelection() const = 0;
-    virtual PixelRect selection() const = 0;
-    virtual void removeSelection() = 0;
-    virtual PictureHistory& history() = 0;
-};
 
 // History captions.
 inline constexpr std::string_view kCropCaption = "CropSel";
@@ -32,16 +17,16 @@ std::string rotateCaption(double degrees, std::string_view decimalSeparator);
 
 // A quarter turn recorded in the undo list; the redo list is emptied.
 // The selection stays (trimmed to the turned picture).
-void rotatePicture(PictureDocument& doc, Direction direction, std::string_view decimalSeparator);
+void rotatePicture(PictureDoc& doc, Direction direction, std::string_view decimalSeparator);
 
 // Crops to the selection, recorded as "CropSel", removes the selection and
 // empties the redo list. False, with nothing changed, without a selection.
-bool cropToSelection(PictureDocument& doc);
+bool cropToSelection(PictureDoc& doc);
 
 // Undo: the shown picture goes to the redo list under the newest undo entry's
 // caption and that entry comes back. Nothing happens on an empty undo list.
-void undoPicture(PictureDocument& doc);
+void undoPicture(PictureDoc& doc);
 // Redo mirrors undo.
-void redoPicture(PictureDocument& doc);
+void redoPicture(PictureDoc& doc);
 
 } // namespace qm

@@ -20,12 +20,6 @@ struct Heard {
     }
 };
 
-PictureDoc docOf(int w, int h) {
-    PictureDoc doc;
-    doc.setPicture(Picture(w, h, PixelKind::Rgb24));
-    return doc;
-}
-
 } // namespace
 
 TEST(PictureDoc, SelectionStaysInsideThePicture) {
@@ -42,7 +36,8 @@ TEST(PictureDoc, SelectionStaysInsideThePicture) {
         {"turned inside out", {10, 10, 5, 5}, false, {}},
     };
     for (const Case& c : cases) {
-        PictureDoc doc = docOf(30, 20);
+        PictureDoc doc;
+        doc.setPicture(Picture(30, 20, PixelKind::Rgb24));
         doc.setSelection({1, 1, 2, 2});
         doc.setSelection(c.asked);
         EXPECT_EQ(doc.hasSelection(), c.kept) << c.what;
@@ -51,7 +46,8 @@ TEST(PictureDoc, SelectionStaysInsideThePicture) {
 }
 
 TEST(PictureDoc, ANewPictureTrimsTheSelectionInOneNotification) {
-    PictureDoc doc = docOf(30, 20);
+    PictureDoc doc;
+    doc.setPicture(Picture(30, 20, PixelKind::Rgb24));
     doc.setSelection({5, 5, 25, 15});
     Heard heard(doc);
 
@@ -69,7 +65,8 @@ TEST(PictureDoc, ANewPictureTrimsTheSelectionInOneNotification) {
 }
 
 TEST(PictureDoc, NothingIsToldWhenNothingChanged) {
-    PictureDoc doc = docOf(30, 20);
+    PictureDoc doc;
+    doc.setPicture(Picture(30, 20, PixelKind::Rgb24));
     doc.setSelection({0, 2, 3, 4});
     doc.setFile(PictureFile{"/tmp/a.tif", 2, 3});
     Heard heard(doc);
@@ -82,7 +79,8 @@ TEST(PictureDoc, NothingIsToldWhenNothingChanged) {
 }
 
 TEST(PictureDoc, ABatchTellsOnceWhenTheOutermostEnds) {
-    PictureDoc doc = docOf(30, 20);
+    PictureDoc doc;
+    doc.setPicture(Picture(30, 20, PixelKind::Rgb24));
     Heard heard(doc);
     {
         PictureDoc::Batch outer(doc);
@@ -102,7 +100,8 @@ TEST(PictureDoc, ABatchTellsOnceWhenTheOutermostEnds) {
 }
 
 TEST(PictureDoc, AnInPlaceEditIsTold) {
-    PictureDoc doc = docOf(4, 4);
+    PictureDoc doc;
+    doc.setPicture(Picture(4, 4, PixelKind::Rgb24));
     Heard heard(doc);
     doc.pictureForEdit().mutableRow(0)[0] = 7;
     doc.pictureEdited();
@@ -111,7 +110,8 @@ TEST(PictureDoc, AnInPlaceEditIsTold) {
 }
 
 TEST(PictureDoc, AnObserverRemovedWhileOthersAreToldHearsNoMore) {
-    PictureDoc doc = docOf(4, 4);
+    PictureDoc doc;
+    doc.setPicture(Picture(4, 4, PixelKind::Rgb24));
     int first = 0, second = 0;
     int secondId = 0;
     const int firstId = doc.addObserver([&](PictureDoc::Changes) {

@@ -19,47 +19,23 @@ struct UndoRedoButtonState {
     friend bool operator==(const UndoRedoButtonState&, const UndoRedoButtonState&) = default;
 };
 
-class FakeDocument : public PictureDocument {
+// A document with the main window's history limit.
+class EditedDoc : public PictureDoc {
 public:
-    FakeDocument() { history_.setLimit(5); }
-    explicit FakeDocument(Picture p) : FakeDocument() { picture_ = std::move(p); }
+    EditedDoc() { historyForEdit().setLimit(5); }
+    explicit EditedDoc(Picture p) : EditedDoc() { setPicture(std::move(p)); }
 
-    const Picture& picture() const override { return picture_; }
-    void setPicture(Picture p) override {
-        picture_ = std::move(p);
-        if (hasSelection_) {
-            selection_ = selection_.clampedTo(picture_.width(), picture_.height());
-            hasSelection_ = !selection_.isEmpty();
-        }
-    }
-    bool hasSelection() const override { return hasSelection_; }
-    PixelRect selection() const override { return selection_; }
-    void removeSelection() override {
-        hasSelection_ = false;
-        selection_ = {};
-    }
-    PictureHistory& history() override { return history_; }
-
-    void select(PixelRect r) {
-        selection_ = r;
-        hasSelection_ = true;
-    }
+    void select(PixelRect r) { setSelection(r); }
     UndoRedoButtonState buttons() const {
-        const HistoryButtonState u = undoButtonState(history_), r = redoButtonState(history_);
+        const HistoryButtonState u = undoButtonState(history()), r = redoButtonState(history());
         return {u.enabled, u.hint, r.enabled, r.hint};
     }
-
-private:
-    Picture picture_;
-    bool hasSelection_ = false;
-    PixelRect selection_;
-    PictureHistory history_;
 };
 
-void acw(FakeDocument& d) {
+void acw(EditedDoc& d) {
     rotatePicture(d, Direction::Anticlockwise, ".");
 }
-void cw(FakeDocument& d) {
+void cw(EditedDoc& d) {
     rotatePicture(d, Direction::Clockwise, ".");
 }
 
@@ -73,7 +49,7 @@ TEST(PictureEdits, RotateCaptionsUseTheGivenSeparator) {
 }
 
 TEST(PictureEdits, SixRotationsKeepFiveEntriesAndUndoStopsAtTheFirstTurn) {
-    FakeDocument d(patterned(30, 20, PixelKind::Rgb24));
+    EditedDoc d(patterned(30, 20, PixelKind::Rgb24));
     acw(d);
     const Picture afterFirst = d.picture();
     for (int i = 0; i < 5; ++i)
@@ -89,7 +65,7 @@ TEST(PictureEdits, SixRotationsKeepFiveEntriesAndUndoStopsAtTheFirstTurn) {
 
 TEST(PictureEdits, RotateBothWaysGivesBackThePixelsAndKeepsTheSelection) {
     const Picture start = patterned(30, 20, PixelKind::Bw1);
-    FakeDocument d(start);
+    EditedDoc d(start);
     d.select({2, 3, 25, 18});
     acw(d);
     EXPECT_EQ(d.picture().width(), 20);
@@ -102,7 +78,7 @@ TEST(PictureEdits, RotateBothWaysGivesBackThePixelsAndKeepsTheSelection) {
 
 TEST(PictureEdits, HistoryKeepsTheOldBufferOfATurn) {
     const Picture start = patterned(8, 6, PixelKind::Gray8);
-    FakeDocument d(start);
+    EditedDoc d(start);
     acw(d);
     EXPECT_TRUE(d.history().newestUndo()->sharesPixelsWith(start));
     EXPECT_FALSE(d.picture().sharesPixelsWith(start));
@@ -110,7 +86,7 @@ TEST(PictureEdits, HistoryKeepsTheOldBufferOfATurn) {
 
 TEST(PictureEdits, UndoAfterCropBringsBackTheWholePicture) {
     const Picture start = patterned(30, 20, PixelKind::Palette8);
-    FakeDocument d(start);
+    EditedDoc d(start);
     d.select({5, 4, 14, 9});
     ASSERT_TRUE(cropToSelection(d));
     const Picture cropped = d.picture();
@@ -131,7 +107,7 @@ TEST(PictureEdits, UndoAfterCropBringsBackTheWholePicture) {
 
 TEST(PictureEdits, CropWithoutSelectionChangesNothing) {
     const Picture start = patterned(30, 20, PixelKind::Gray8);
-    FakeDocument d(start);
+    EditedDoc d(start);
     acw(d);
     undoPicture(d);
     const UndoRedoButtonState before = d.buttons();
@@ -142,7 +118,7 @@ TEST(PictureEdits, CropWithoutSelectionChangesNothing) {
 }
 
 TEST(PictureEdits, RotateAfterUndoEmptiesRedo) {
-    FakeDocument d(patterned(12, 10, PixelKind::Rgb48));
+    EditedDoc d(patterned(12, 10, PixelKind::Rgb48));
     acw(d);
     acw(d);
     undoPicture(d);
@@ -153,7 +129,7 @@ TEST(PictureEdits, RotateAfterUndoEmptiesRedo) {
 }
 
 TEST(PictureEdits, RedoAfterUndoMovesTheCaptionBack) {
-    FakeDocument d(patterned(12, 10, PixelKind::Gray16));
+    EditedDoc d(patterned(12, 10, PixelKind::Gray16));
     acw(d);
     d.select({0, 0, 4, 4});
     cropToSelection(d);
@@ -168,7 +144,7 @@ TEST(PictureEdits, RedoAfterUndoMovesTheCaptionBack) {
 
 TEST(PictureEdits, OnePixelWideCropThenRotateRecordsNothing) {
     const Picture start = patterned(30, 20, PixelKind::Cmyk32);
-    FakeDocument d(start);
+    EditedDoc d(start);
     d.select({7, 2, 7, 15});
     ASSERT_TRUE(cropToSelection(d));
     EXPECT_EQ(d.picture().width(), 1);
@@ -183,7 +159,7 @@ TEST(PictureEdits, OnePixelWideCropThenRotateRecordsNothing) {
 }
 
 TEST(PictureEdits, EmptyViewBeforeTheFirstRefreshChangesNothing) {
-    FakeDocument d;
+    EditedDoc d;
     undoPicture(d);
     redoPicture(d);
     rotatePicture(d, Direction::Clockwise, ".");
@@ -193,7 +169,7 @@ TEST(PictureEdits, EmptyViewBeforeTheFirstRefreshChangesNothing) {
 
 TEST(PictureEdits, UndoWithNothingToUndoKeepsRedoClean) {
     const Picture start = patterned(6, 6, PixelKind::Gray8);
-    FakeDocument d(start);
+    EditedDoc d(start);
     undoPicture(d);
     redoPicture(d);
     EXPECT_EQ(d.history().undoCount(), 0);
@@ -205,8 +181,8 @@ TEST(PictureEdits, TurnThatCannotBeMadeRecordsNothing) {
     // Two rows of 2^29 + 8 pixels fit; turned, each of the 2^29 + 8 rows takes
     // a 4-byte word and the picture passes the size limit.
     const Picture wide(536870920, 2, PixelKind::Bw1);
-    FakeDocument d(wide);
-    d.history().saveRedo(patterned(4, 4, PixelKind::Gray8), "Rotate 90.00");
+    EditedDoc d(wide);
+    d.historyForEdit().saveRedo(patterned(4, 4, PixelKind::Gray8), "Rotate 90.00");
     EXPECT_THROW(acw(d), Error);
     EXPECT_TRUE(d.picture().sharesPixelsWith(wide));
     EXPECT_EQ(d.history().undoCount(), 0);
