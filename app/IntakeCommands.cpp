@@ -65,6 +65,8 @@ void TMainForm::UpdateUndoRedoButtons() {
 
 void TMainForm::WriteStatusLine() {
     const qm::Picture& p = ImageEnVect->picture();
+    if (p.isEmpty())
+        return; // nothing shown yet: the line stays empty until the first intake
     dxStatusBarPanel->setText(QString::fromStdString(qm::statusLineText(p.width(), p.height())));
 }
 

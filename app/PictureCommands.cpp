@@ -64,16 +64,19 @@ void TMainForm::dxBarLargeButtonReduceClick() {
     ImageEnVect->stepZoom(false);
 }
 
-// A quarter turn keeps the zoom and the selection (trimmed by the view); the
-// status line keeps the size of the last load, scan or crop.
+// A quarter turn keeps the zoom and the selection (trimmed by the view). The
+// status line follows every change of the picture, so it never shows a size
+// that is no longer there.
 void TMainForm::dxBarLargeButtonRotateACWClick() {
     qm::rotatePicture(ImageEnVect->document(), qm::Direction::Anticlockwise, decimalSeparator());
     UpdateUndoRedoButtons();
+    WriteStatusLine();
 }
 
 void TMainForm::dxBarLargeButtonRotateCWClick() {
     qm::rotatePicture(ImageEnVect->document(), qm::Direction::Clockwise, decimalSeparator());
     UpdateUndoRedoButtons();
+    WriteStatusLine();
 }
 
 void TMainForm::dxBarLargeButtonCropClick() {
@@ -101,9 +104,11 @@ void TMainForm::dxBarLargeButtonClearimageselectionClick() {
 void TMainForm::dxBarLargeButtonUndoClick() {
     qm::undoPicture(ImageEnVect->document());
     UpdateUndoRedoButtons();
+    WriteStatusLine();
 }
 
 void TMainForm::dxBarLargeButtonRedoClick() {
     qm::redoPicture(ImageEnVect->document());
     UpdateUndoRedoButtons();
+    WriteStatusLine();
 }

@@ -70,7 +70,7 @@ protected:
     }
     void expectUnchanged() {
         EXPECT_EQ(window().ImageEnVect->picture().width(), 30) << "the turned start picture";
-        EXPECT_EQ(statusLine(), status(40, 30));
+        EXPECT_EQ(statusLine(), status(30, 40));
         EXPECT_TRUE(window().ImageEnVect->hasSelection());
         EXPECT_TRUE(window().item(names::dxBarLargeButtonUndo).isEnabled());
         EXPECT_TRUE(boxes.shown.empty());

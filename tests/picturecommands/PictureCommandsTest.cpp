@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace names = qm::ribbon::names;
@@ -109,15 +110,14 @@ TEST_F(PictureCommandsTest, RotateUndoRedoKeepTheHintsInStep) {
     show(start);
     view().setZoom(250);
     view().setSelection({5, 5, 35, 25});
-    const QString status = statusLine();
-    EXPECT_EQ(status, QStringLiteral(" Height: 30 pixels  Width: 40 pixels "));
+    EXPECT_EQ(statusLine(), QStringLiteral(" Height: 30 pixels  Width: 40 pixels "));
 
     click(names::dxBarLargeButtonRotateACW);
     EXPECT_EQ(view().picture().width(), 30);
     EXPECT_EQ(view().picture().height(), 40);
     EXPECT_EQ(undo(), (Button{true, "Undo Rotate 90.00"}));
     EXPECT_EQ(redo(), (Button{false, "Redo "}));
-    EXPECT_EQ(statusLine(), status); // a turn leaves the status line alone
+    EXPECT_EQ(statusLine(), QStringLiteral(" Height: 40 pixels  Width: 30 pixels "));
     EXPECT_EQ(view().zoom(), 250);
     EXPECT_TRUE(view().hasSelection());
     EXPECT_EQ(view().selection(), (PixelRect{5, 5, 29, 25}));
@@ -153,7 +153,7 @@ TEST_F(PictureCommandsTest, CropRewritesTheStatusLineAndUndoBringsTheWholePictur
     EXPECT_FALSE(view().hasSelection());
     EXPECT_EQ(redo(), (Button{true, "Redo CropSel"}));
     EXPECT_EQ(undo(), (Button{false, "Undo "}));
-    EXPECT_EQ(statusLine(), QStringLiteral(" Height: 20 pixels  Width: 10 pixels "));
+    EXPECT_EQ(statusLine(), QStringLiteral(" Height: 30 pixels  Width: 40 pixels "));
 
     click(names::dxBarLargeButtonRedo);
     EXPECT_EQ(view().picture().width(), 10);
@@ -220,6 +220,36 @@ TEST_F(PictureCommandsTest, UndoAndRedoBeforeTheFirstRefreshOnlyDisableTheButton
     EXPECT_EQ(undo(), (Button{false, "Undo "}));
     EXPECT_EQ(redo(), (Button{false, "Redo "}));
     EXPECT_EQ(view().history().redoCount(), 0);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(statusLine(), QString()); // empty until the first intake
+}
+
+TEST_F(PictureCommandsTest, TheStatusLineFollowsEveryChangeOfThePicture) {
+    show(patterned(40, 30, PixelKind::Rgb24));
+    struct Step {
+        const char* command;
+        std::optional<PixelRect> selection; // dragged before the command
+        int width, height;                  // what the status line then shows
+    } steps[] = {
+        {names::dxBarLargeButtonRotateACW, {}, 30, 40},
+        {names::dxBarLargeButtonRotateCW, {}, 40, 30},
+        {names::dxBarLargeButtonCrop, PixelRect{0, 0, 9, 4}, 10, 5},
+        {names::dxBarLargeButtonRotateCW, {}, 5, 10},
+        {names::dxBarLargeButtonUndo, {}, 10, 5},
+        {names::dxBarLargeButtonUndo, {}, 40, 30},
+        {names::dxBarLargeButtonRedo, {}, 10, 5},
+        {names::dxBarLargeButtonRedo, {}, 5, 10},
+    };
+    for (const Step& s : steps) {
+        if (s.selection)
+            view().setSelection(*s.selection);
+        click(s.command);
+        SCOPED_TRACE(s.command);
+        EXPECT_EQ(view().picture().width(), s.width);
+        EXPECT_EQ(
+            statusLine(),
+            QStringLiteral(" Height: %1 pixels  Width: %2 pixels ").arg(s.height).arg(s.width));
+    }
     EXPECT_TRUE(boxes.shown.empty());
 }
 
