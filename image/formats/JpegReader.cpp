@@ -27,7 +27,8 @@ constexpr long kMaxLibraryMemory = 1L << 31;
 struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
-    bool sawEndOfFile = false; // the data ran out; libjpeg fills the rest with gray
+    bool sawEndOfFile = false;          // the data ran out; libjpeg fills the rest with gray
+    char message[JMSG_LENGTH_MAX] = {}; // libjpeg's text for the error that stopped it
 };
 
 struct JpegState {
@@ -47,6 +48,7 @@ struct JpegState {
 
 void onError(j_common_ptr cinfo) {
     auto* e = reinterpret_cast<ErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, e->message);
     std::longjmp(e->jump, 1);
 }
 
@@ -138,8 +140,10 @@ ReadResult readJpeg(const ReadSource& source, int page) {
     s.progress.progress_monitor = onProgress;
     s.info.progress = &s.progress;
 
-    if (!guarded(s, readHeader, source.bytes) || !guarded(s, calcOutput))
+    if (!guarded(s, readHeader, source.bytes) || !guarded(s, calcOutput)) {
+        s.result.reason = s.error.message;
         return std::move(s.result);
+    }
     const PixelKind kind = s.info.out_color_components == 1   ? PixelKind::Gray8
                            : s.info.out_color_components == 4 ? PixelKind::Cmyk32
                                                               : PixelKind::Rgb24;
@@ -153,8 +157,10 @@ ReadResult readJpeg(const ReadSource& source, int page) {
     if (!pictureSizeAllowed(source, w, h, kind))
         throwTooLarge(w, h);
     const double dpiX = s.result.picture.dpiX, dpiY = s.result.picture.dpiY;
-    if (!guarded(s, start))
+    if (!guarded(s, start)) {
+        s.result.reason = s.error.message;
         return std::move(s.result);
+    }
 
     Picture& p = s.result.picture;
     p = Picture(int(s.info.output_width), int(s.info.output_height), kind); // may throw
@@ -170,6 +176,8 @@ ReadResult readJpeg(const ReadSource& source, int page) {
         }
     // A file cut short shows gray filler where its data ends: not complete.
     s.result.aborted = !complete || s.error.sawEndOfFile;
+    if (!complete)
+        s.result.reason = s.error.message;
     if (s.rowsDone == 0 && s.result.aborted)
         p = Picture();
     return std::move(s.result);

@@ -59,6 +59,14 @@ private:
     std::size_t size_ = 0;
 };
 
+constexpr char kNoVideos[] = "This build reads no frames of videos";
+
+LoadOutcome nothingRead(std::string reason) {
+    LoadOutcome outcome;
+    outcome.reason = std::move(reason);
+    return outcome;
+}
+
 LoadOutcome runReader(ReadFn read, const std::string& fileName, int pageIndex,
                       std::int64_t maxPixels) {
     MappedFile file(fileName);
@@ -71,6 +79,7 @@ LoadOutcome runReader(ReadFn read, const std::string& fileName, int pageIndex,
     LoadOutcome outcome;
     outcome.aborted = result.aborted || result.picture.isEmpty();
     outcome.pageCount = result.pageCount;
+    outcome.reason = std::move(result.reason);
     if (!result.picture.isEmpty())
         outcome.picture = std::move(result.picture);
     return outcome;
@@ -94,20 +103,25 @@ LoadOutcome loadPictureFile(const std::string& fileName, int pageIndex, std::int
     if (video == VideoKind::Avi) {
         if (ReadFn read = videoReader())
             return runReader(read, fileName, pageIndex, maxPixels);
-        return {};
+        return nothingRead(kNoVideos);
     }
     const auto format = formatForExtension(ext);
     if (!format) {
-        if (video == VideoKind::DirectShow)
+        if (video == VideoKind::DirectShow) {
             if (ReadFn read = videoReader())
                 return runReader(read, fileName, pageIndex, maxPixels);
-        return {};
+            return nothingRead(kNoVideos);
+        }
+        if (ext.size() <= 1) // none, or a bare "."
+            return nothingRead("The name has no extension to tell its picture format");
+        return nothingRead("\"" + ext + "\" is not the extension of a picture format");
     }
     LoadOutcome outcome;
     const ReaderEntry* reader = formatRow(*format).readable ? readerFor(*format) : nullptr;
-    if (reader) {
+    if (reader)
         outcome = runReader(reader->read, fileName, pageIndex, maxPixels);
-    }
+    else
+        outcome.reason = std::string(formatRow(*format).description) + " files are not read";
     outcome.format = format;
     return outcome;
 }

@@ -17,6 +17,8 @@ struct LoadOutcome {
     bool aborted = true; // no complete picture
     int pageCount = 0;   // pages or frames of the file, when known
     std::optional<FormatId> format;
+    // Why the load produced nothing or only part, when known (one sentence).
+    std::string reason;
 };
 
 // Loads page `pageIndex` of a picture file, chosen by its extension.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <csetjmp>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -38,6 +39,7 @@ struct PngState {
     png_color_16 key{};
     std::vector<std::uint8_t> paletteAlpha; // tRNS on a palette
     std::vector<Rgb> palette;
+    char error[160] = {};         // libpng's text for the error that stopped it
     bool tooLargeForFile = false; // the header promises more than the data can hold
     bool sizeChecked = false;     // the size is within the picture size limit
     double dpiX = 0, dpiY = 0;
@@ -76,7 +78,10 @@ void boundedFree(png_structp, png_voidp p) {
     std::free(p);
 }
 
-void onError(png_structp png, png_const_charp) {
+// Kept in a plain buffer: nothing may throw on the way back through libpng.
+void onError(png_structp png, png_const_charp message) {
+    auto* s = static_cast<PngState*>(png_get_error_ptr(png));
+    std::snprintf(s->error, sizeof s->error, "%s", message ? message : "");
     png_longjmp(png, 1);
 }
 void onWarning(png_structp, png_const_charp) {}
@@ -300,8 +305,12 @@ ReadResult readPng(const ReadSource& source, int page) {
     s.result.aborted = true;
     s.bytes = source.bytes;
     s.maxPixels = source.maxPixels;
-    if (page != 0 || source.bytes.size() < 8 || png_sig_cmp(source.bytes.data(), 0, 8) != 0)
+    if (page != 0)
         return std::move(s.result);
+    if (source.bytes.size() < 8 || png_sig_cmp(source.bytes.data(), 0, 8) != 0) {
+        s.result.reason = "Not a PNG file";
+        return std::move(s.result);
+    }
 
     s.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &s, onError, onWarning, nullptr,
                                      boundedMalloc, boundedFree);
@@ -317,7 +326,11 @@ ReadResult readPng(const ReadSource& source, int page) {
     // A damaged ancillary chunk loses that chunk only, not the picture.
     png_set_crc_action(s.png, PNG_CRC_DEFAULT, PNG_CRC_WARN_DISCARD);
 
-    if (!guarded(s, readHeader) || s.tooLargeForFile)
+    if (!guarded(s, readHeader)) {
+        s.result.reason = s.error;
+        return std::move(s.result);
+    }
+    if (s.tooLargeForFile)
         return std::move(s.result);
 
     if (!s.sizeChecked) // the data could hold it: refused with the picture's own message
@@ -334,6 +347,8 @@ ReadResult readPng(const ReadSource& source, int page) {
     s.rows.assign(s.passes > 1 ? s.rowBytes * s.height : s.rowBytes, 0);
 
     s.result.aborted = !guarded(s, readRows);
+    if (s.result.aborted)
+        s.result.reason = s.error;
     if (s.passes > 1)
         for (int y = 0; y < p.height(); ++y)
             storeRow(s, y, s.rows.data() + std::size_t(y) * s.rowBytes);

@@ -54,6 +54,9 @@ struct ReadResult {
     Picture picture;      // what was decoded; may be empty
     bool aborted = false; // content could not be fully decoded
     int pageCount = 1;    // pages or frames in the file, when known
+    // Why nothing (or only part) was decoded, for the user, when the reader
+    // can tell: one sentence, e.g. "Not a PNG file". Often empty.
+    std::string reason;
 };
 
 // A reader decodes page `page` (0 = first). It never throws for bad content:
