@@ -1,10 +1,12 @@
 #include "app/MainWindow.h"
 
+#include "app/ErrorReport.h"
 #include "app/ribbon/ItemNames.h"
 #include "app/ribbon/RibbonItem.h"
 #include "image/HistoryButtons.h"
 #include "image/Intake.h"
 #include "image/StatusLine.h"
+#include "image/formats/LoadOperation.h"
 #include "image/widgets/OpenPictureDialog.h"
 #include "image/widgets/PictureView.h"
 #include "text/Encoding.h"
@@ -39,11 +41,40 @@ private:
     TMainForm& form_;
 };
 
+// The reason as a sentence of its own; libraries give theirs in lower case
+// and without a full stop.
+QString reasonSentence(const std::string& reason) {
+    QString text = QString::fromUtf8(reason).trimmed();
+    if (text.isEmpty())
+        return text;
+    text[0] = text[0].toUpper();
+    if (!text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char('!')) &&
+        !text.endsWith(QLatin1Char('?')))
+        text += QLatin1Char('.');
+    return text;
+}
+
+// The box's text for a file that yields no picture: its full path, then the
+// reason as a second sentence when there is one.
+QString unreadablePictureText(const QString& fullPath, const std::string& reason) {
+    QString text = QStringLiteral("%1 cannot read \"%2\" as a picture.")
+                       .arg(QLatin1String(qm::kApplicationTitle), fullPath);
+    if (const QString why = reasonSentence(reason); !why.isEmpty())
+        text += QLatin1Char(' ') + why;
+    return text;
+}
+
 } // namespace
 
 void TMainForm::LoadImageFile(const QString& fileName) {
     WindowIntake target(*this);
-    qm::loadImageFileInto(target, QFile::encodeName(fileName).toStdString());
+    const std::string name = QFile::encodeName(fileName).toStdString();
+    const qm::FileIntake intake = qm::loadImageFileInto(target, name);
+    // Said here rather than in the load, so every way in (start-up, Open,
+    // command line, drop, paste of a file) tells the user alike.
+    if (!intake.read)
+        qm::showInformation(
+            unreadablePictureText(QFile::decodeName(qm::fullPath(name).c_str()), intake.reason));
 }
 
 void TMainForm::PastePicture(qm::Picture picture) {

@@ -25,13 +25,16 @@ void finishIntake(IntakeTarget& target) {
 
 } // namespace
 
-bool loadImageFileInto(IntakeTarget& target, const std::string& fileName) {
-    target.removeSelection();
+FileIntake loadImageFileInto(IntakeTarget& target, const std::string& fileName) {
     LoadOutcome outcome = loadPictureFile(fileName, target.pageIndex());
-    if (outcome.picture)
-        target.setPicture(std::move(*outcome.picture));
+    FileIntake result{outcome.picture.has_value(), outcome.aborted, std::move(outcome.reason)};
+    // Nothing read: the picture and everything about it stay as the user left them.
+    if (!outcome.picture)
+        return result;
+    target.removeSelection();
+    target.setPicture(std::move(*outcome.picture));
     finishIntake(target);
-    return outcome.aborted;
+    return result;
 }
 
 void takeInPicture(IntakeTarget& target, Picture picture) {

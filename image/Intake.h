@@ -21,14 +21,22 @@ public:
     virtual void setStatusLine(const std::string& text) = 0;
 };
 
-// Loads a picture file into the view: selection removed, the file read by its
-// extension, a black-and-white picture made 24-bit, the picture fitted, both
-// history lists emptied, the buttons and the status line refreshed. A load
-// that produces nothing (unknown extension, unreadable format, bad content)
-// still refits and resets, acting on the picture already shown. Only an
-// error from the load itself (a file that cannot be opened) ends it early,
-// and goes on to the caller. Returns true when the load was aborted.
-bool loadImageFileInto(IntakeTarget& target, const std::string& fileName);
+// What a file load came to.
+struct FileIntake {
+    bool read = false;   // a picture, perhaps only part of one, is now shown
+    bool aborted = true; // no complete picture
+    std::string reason;  // why not, when the load can tell; one sentence, may be empty
+};
+
+// Loads a picture file into the view: the file read by its extension, the
+// selection removed, a black-and-white picture made 24-bit, the picture
+// fitted, both history lists emptied, the buttons and the status line
+// refreshed. A damaged file that yields part of a picture loads that part.
+// A load that yields no picture at all (unknown extension, unreadable
+// format, content beyond reading) touches nothing and says why in the
+// result where it can. An error from the load itself (a file that cannot
+// be opened) touches nothing either and goes on to the caller.
+FileIntake loadImageFileInto(IntakeTarget& target, const std::string& fileName);
 
 // Takes in a picture that came without a file (paste, drop): the same steps
 // as a file load that produced this picture.

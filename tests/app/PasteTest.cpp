@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QMimeData>
@@ -33,6 +34,8 @@ QByteArray png(int w, int h) {
 QString status(int w, int h) {
     return QStringLiteral(" Height: %1 pixels  Width: %2 pixels ").arg(h).arg(w);
 }
+
+void drop(QWidget* target, const QMimeData* data);
 
 } // namespace
 
@@ -141,6 +144,50 @@ TEST_F(PasteTest, NothingUsableChangesNothingAndSaysNothing) {
     expectUnchanged();
 }
 
+TEST_F(PasteTest, ACopiedOrDroppedFileThatIsNoPictureIsSaidSoAndChangesNothing) {
+    const QString name = dir.filePath(QStringLiteral("notes.png"));
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Shopping: bread, milk");
+    file.close();
+    const QString expected = "Quillmoor cannot read \"" + name + "\" as a picture. Not a PNG file.";
+    struct Way {
+        const char* what;
+        std::function<void(QMimeData*)> bring;
+    } ways[] = {
+        {"paste",
+         [this](QMimeData* d) {
+             putOnClipboard(d);
+             clickPaste();
+         }},
+        {"drop on the picture",
+         [this](QMimeData* d) {
+             drop(window().ImageEnVect->viewport(), d);
+             delete d;
+         }},
+        {"drop on the text",
+         [this](QMimeData* d) {
+             drop(window().MemoDoc->viewport(), d);
+             delete d;
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        boxes.shown.clear();
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(name)});
+        way.bring(data);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].icon, qm::MessageBoxes::Icon::Information);
+        EXPECT_EQ(boxes.shown[0].text, expected);
+        boxes.shown.clear();
+        expectUnchanged();
+        EXPECT_EQ(window().ImageEnVect->selection(), (qm::PixelRect{2, 2, 10, 10}));
+        EXPECT_EQ(window().ImageEnVect->history().undoCount(), 1);
+        EXPECT_EQ(window().MemoDoc->toPlainText(), QString());
+    }
+}
+
 TEST_F(PasteTest, CtrlVPastesAPictureOnThePictureAndTextInThePane) {
     auto* data = new QMimeData;
     data->setData(QStringLiteral("image/png"), png(6, 6));
@@ -162,7 +209,7 @@ TEST_F(PasteTest, CtrlVPastesAPictureOnThePictureAndTextInThePane) {
 
 namespace {
 
-void drop(QWidget* target, QMimeData* data) {
+void drop(QWidget* target, const QMimeData* data) {
     const QPoint at(10, 10);
     QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
                           Qt::NoModifier);

@@ -5,9 +5,11 @@
 #include "base/Error.h"
 #include "image/widgets/PictureView.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace names = qm::ribbon::names;
@@ -82,6 +84,26 @@ TEST_F(AppTest, AFailingRecognizerIsReportedAndTheWindowStillRuns) {
     EXPECT_EQ(boxes.shown[0].text, "Engine error 3: no language data.");
     EXPECT_EQ(f.ImageEnVect->history().limit(), qm::PictureHistory::kDefaultLimit);
     EXPECT_FALSE(f.quitRequested());
+}
+
+TEST_F(AppTest, AStartFileThatIsNoPictureIsSaidSoAndTheWindowStillRuns) {
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("letter.png"));
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Dear reader,");
+    file.close();
+    StandInForm f;
+    f.setStartFile(name, 0);
+    f.runFormCreate();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].icon, qm::MessageBoxes::Icon::Information);
+    EXPECT_EQ(boxes.shown[0].caption, "Quillmoor");
+    EXPECT_EQ(boxes.shown[0].text,
+              "Quillmoor cannot read \"" + name + "\" as a picture. Not a PNG file.");
+    EXPECT_FALSE(f.quitRequested());
+    EXPECT_TRUE(f.ImageEnVect->picture().isEmpty());
+    EXPECT_TRUE(f.dxStatusBarPanel->text().isEmpty());
 }
 
 TEST_F(AppTest, TheWindowFollowsItsDesign) {

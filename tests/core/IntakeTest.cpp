@@ -95,7 +95,10 @@ TEST(Intake, ReadFileReplacesFitsEmptiesHistoryAndWritesStatus) {
     t.hist.setLimit(5);
     t.hist.saveUndo(t.pic, "Rotate 90.00");
     t.hist.saveRedo(t.pic, "CropSel");
-    EXPECT_FALSE(loadImageFileInto(t, file.string()));
+    const FileIntake result = loadImageFileInto(t, file.string());
+    EXPECT_TRUE(result.read);
+    EXPECT_FALSE(result.aborted);
+    EXPECT_EQ(result.reason, "");
     EXPECT_EQ(t.steps, (std::vector<std::string>{"removeSelection", "setPicture", "fitWhole",
                                                  "buttons", "status"}));
     EXPECT_EQ(t.pic.width(), 640);
@@ -126,35 +129,56 @@ TEST(Intake, BlackAndWhiteBecomes24BitWithTheSameLookAndNoHistory) {
     EXPECT_EQ(t.status, " Height: 2 pixels  Width: 16 pixels ");
 }
 
-TEST(Intake, QuietOutcomesKeepThePictureRefitAndReset) {
-    const fs::path pdf = writeFile("qm-intake.pdf", "%PDF-1.4\n");
-    const fs::path bad = writeFile("qm-intake-bad.png", "not a png at all");
-    for (const fs::path& name : {fs::temp_directory_path() / "page.xyz", pdf, bad}) {
+TEST(Intake, AFileThatYieldsNoPictureTouchesNothing) {
+    const std::string pngStart("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x10", 20);
+    struct Case {
+        fs::path name;
+        std::string reason;
+    } cases[] = {
+        {fs::temp_directory_path() / "page.xyz",
+         "\".xyz\" is not the extension of a picture format"},
+        {writeFile("qm-intake-words.png", "not a png at all"), "Not a PNG file"},
+        {writeFile("qm-intake-cut.png", pngStart), "unexpected end of file"},
+        {writeFile("qm-intake.pdf", "%PDF-1.4\n"), ""},
+    };
+    for (const Case& c : cases) {
         FakeTarget t;
-        t.pic = grayPicture(30, 20);
+        t.pic = Picture(8, 6, PixelKind::Bw1); // not even converted
         t.hist.setLimit(5);
-        t.hist.saveUndo(t.pic, "CropSel");
-        t.hist.saveRedo(t.pic, "CropSel");
-        EXPECT_TRUE(loadImageFileInto(t, name.string())) << name;
-        EXPECT_FALSE(t.selection) << name;
-        EXPECT_EQ(t.pic.width(), 30) << name;
-        EXPECT_EQ(t.hist.undoCount() + t.hist.redoCount(), 0) << name;
-        EXPECT_EQ(t.status, " Height: 20 pixels  Width: 30 pixels ") << name;
-        EXPECT_EQ(t.steps.back(), "status") << name;
-        EXPECT_NE(std::find(t.steps.begin(), t.steps.end(), "fitWhole"), t.steps.end()) << name;
+        t.hist.saveUndo(grayPicture(4, 4), "CropSel");
+        t.hist.saveRedo(grayPicture(4, 4), "CropSel");
+        const FileIntake result = loadImageFileInto(t, c.name.string());
+        EXPECT_FALSE(result.read) << c.name;
+        EXPECT_TRUE(result.aborted) << c.name;
+        EXPECT_EQ(result.reason, c.reason) << c.name;
+        EXPECT_TRUE(t.steps.empty()) << c.name;
+        EXPECT_TRUE(t.selection) << c.name;
+        EXPECT_EQ(t.pic.kind(), PixelKind::Bw1) << c.name;
+        EXPECT_EQ(t.hist.undoCount(), 1) << c.name;
+        EXPECT_EQ(t.hist.redoCount(), 1) << c.name;
+        EXPECT_EQ(t.status, "(untouched)") << c.name;
     }
 }
 
-TEST(Intake, AbortedLoadStillConvertsAKeptBlackAndWhitePicture) {
+TEST(Intake, ADamagedFileThatYieldsPartOfAPictureLoadsThatPart) {
+    // A 4 x 3 PPM whose last row is missing: the two rows before it are read.
+    const std::string cut = ppm(4, 3).substr(0, ppm(4, 3).size() - 4 * 3);
+    const fs::path file = writeFile("qm-intake-partial.ppm", cut);
     FakeTarget t;
-    t.pic = Picture(8, 8, PixelKind::Bw1);
+    t.pic = grayPicture(30, 20);
     t.hist.setLimit(5);
-    loadImageFileInto(t, (fs::temp_directory_path() / "page.xyz").string());
-    EXPECT_EQ(t.pic.kind(), PixelKind::Rgb24);
+    t.hist.saveUndo(t.pic, "CropSel");
+    const FileIntake result = loadImageFileInto(t, file.string());
+    EXPECT_TRUE(result.read);
+    EXPECT_TRUE(result.aborted);
+    EXPECT_EQ(t.pic.width(), 4);
+    EXPECT_EQ(t.pic.height(), 2);
+    EXPECT_FALSE(t.selection);
     EXPECT_EQ(t.hist.undoCount(), 0);
+    EXPECT_EQ(t.status, " Height: 2 pixels  Width: 4 pixels ");
 }
 
-TEST(Intake, MissingFileRaisesAfterRemovingTheSelectionOnly) {
+TEST(Intake, MissingFileRaisesAndTouchesNothing) {
     FakeTarget t;
     t.pic = grayPicture(30, 20);
     t.hist.setLimit(5);
@@ -167,7 +191,8 @@ TEST(Intake, MissingFileRaisesAfterRemovingTheSelectionOnly) {
         EXPECT_EQ(std::string(e.what()),
                   "Cannot open file \"" + name + "\". No such file or directory");
     }
-    EXPECT_EQ(t.steps, std::vector<std::string>{"removeSelection"});
+    EXPECT_TRUE(t.steps.empty());
+    EXPECT_TRUE(t.selection);
     EXPECT_EQ(t.pic.width(), 30);
     EXPECT_EQ(t.hist.undoCount(), 1);
     EXPECT_EQ(t.status, "(untouched)");

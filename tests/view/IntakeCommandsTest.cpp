@@ -7,12 +7,14 @@
 #include "image/formats/LoadOperation.h"
 #include "image/widgets/OpenPictureDialog.h"
 #include "image/widgets/PictureView.h"
+#include "tests/app/AppFixture.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -45,6 +47,7 @@ const QString kBlackAndWhite =
 class IntakeCommands : public ::testing::Test {
 protected:
     void SetUp() override {
+        setMessageBoxes(&boxes);
         setPictureOpenPrompt(&prompt);
         window.show();
         QApplication::processEvents();
@@ -56,7 +59,16 @@ protected:
         QImage(300, 200, QImage::Format_RGB32).save(startPicture);
         window.LoadImageFile(startPicture);
     }
-    void TearDown() override { setPictureOpenPrompt(nullptr); }
+    void TearDown() override {
+        setPictureOpenPrompt(nullptr);
+        setMessageBoxes(nullptr);
+    }
+    QString write(const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    }
 
     void open(const QString& name, int page = 0) {
         prompt.next = PictureOpenPrompt::Choice{name, page};
@@ -82,6 +94,7 @@ protected:
 
     QTemporaryDir dir;
     QString png640, startPicture;
+    RecordingBoxes boxes;
     ScriptedPrompt prompt;
     Window window;
 };
@@ -106,25 +119,72 @@ TEST_F(IntakeCommands, OpenReadsFitsAndResetsHistoryButtonsAndStatus) {
     EXPECT_EQ(window.fileName(), png640);
 }
 
-TEST_F(IntakeCommands, UnknownExtensionOrPdfKeepsThePictureRefittedWithoutMessage) {
-    QFile pdf(dir.filePath("page.pdf"));
-    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
-    pdf.write("%PDF-1.4\n");
-    pdf.close();
-    for (const QString& name : {dir.filePath("page.xyz"), pdf.fileName()}) {
+TEST_F(IntakeCommands, AFileThatYieldsNoPictureChangesNothingAndSaysSo) {
+    QFile whole(png640);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray png = whole.readAll();
+    struct Case {
+        QString name;
+        QString box;
+    } cases[] = {
+        {dir.filePath("page.xyz"), "Quillmoor cannot read \"" + dir.filePath("page.xyz") +
+                                       "\" as a picture. \".xyz\" is not the extension of a "
+                                       "picture format."},
+        {write("notes.png", "Shopping: bread, milk"), "Quillmoor cannot read \"" +
+                                                          dir.filePath("notes.png") +
+                                                          "\" as a picture. Not a PNG file."},
+        {write("cut.png", png.left(20)), "Quillmoor cannot read \"" + dir.filePath("cut.png") +
+                                             "\" as a picture. Unexpected end of file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        boxes.shown.clear();
         makeEdits();
-        EXPECT_NO_THROW(open(name)) << name.toStdString();
-        EXPECT_EQ(view().picture().width(), 300);
-        EXPECT_FALSE(view().hasSelection());
-        EXPECT_DOUBLE_EQ(view().zoom(), innerFit());
-        EXPECT_EQ(view().history().undoCount() + view().history().redoCount(), 0);
-        EXPECT_FALSE(undo().isEnabled());
-        EXPECT_EQ(status(), " Height: 200 pixels  Width: 300 pixels ");
-        EXPECT_EQ(window.fileName(), name);
+        const Picture before = view().picture();
+        const QString statusBefore = status();
+        EXPECT_NO_THROW(open(c.name));
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].icon, MessageBoxes::Icon::Information);
+        EXPECT_EQ(boxes.shown[0].caption, "Quillmoor");
+        EXPECT_EQ(boxes.shown[0].text, c.box);
+        EXPECT_TRUE(view().picture().sharesPixelsWith(before));
+        EXPECT_EQ(view().selection(), (PixelRect{5, 5, 50, 50}));
+        EXPECT_TRUE(view().hasSelection());
+        EXPECT_EQ(view().zoom(), 137);
+        EXPECT_EQ(view().history().undoCount(), 1);
+        EXPECT_EQ(view().history().redoCount(), 1);
+        EXPECT_EQ(undo().hint(), "Undo Rotate 90.00");
+        EXPECT_EQ(redo().hint(), "Redo CropSel");
+        EXPECT_EQ(status(), statusBefore);
+        view().history().clearUndo();
+        view().history().clearRedo();
     }
 }
 
-TEST_F(IntakeCommands, MissingFileNamesItsPathAndTouchesOnlyTheSelection) {
+TEST_F(IntakeCommands, ADamagedFileThatYieldsPartOfAPictureLoadsThePart) {
+    // Noise does not compress, so half the file holds the upper rows only
+    // (and more than libpng's first read of the picture data).
+    QImage noise(256, 256, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, QRandomGenerator::global()->generate());
+    const QString full = dir.filePath("noise.png");
+    ASSERT_TRUE(noise.save(full));
+    QFile f(full);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString half = write("half.png", f.readAll().left(int(f.size() / 2)));
+    ASSERT_TRUE(loadPictureFile(half.toStdString(), 0).aborted);
+
+    makeEdits();
+    open(half);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(view().picture().width(), 256);
+    EXPECT_FALSE(view().hasSelection());
+    EXPECT_EQ(view().history().undoCount() + view().history().redoCount(), 0);
+    EXPECT_EQ(status(), " Height: 256 pixels  Width: 256 pixels ");
+}
+
+TEST_F(IntakeCommands, MissingFileNamesItsPathAndTouchesNothing) {
     makeEdits();
     const QString before = status();
     const QString missing = dir.filePath("missing.png");
@@ -135,7 +195,7 @@ TEST_F(IntakeCommands, MissingFileNamesItsPathAndTouchesOnlyTheSelection) {
         EXPECT_EQ(QString::fromUtf8(e.what()),
                   "Cannot open file \"" + missing + "\". No such file or directory");
     }
-    EXPECT_FALSE(view().hasSelection());
+    EXPECT_TRUE(view().hasSelection());
     EXPECT_EQ(view().picture().width(), 300);
     EXPECT_EQ(view().zoom(), 137);
     EXPECT_EQ(view().history().undoCount(), 1);
@@ -144,6 +204,7 @@ TEST_F(IntakeCommands, MissingFileNamesItsPathAndTouchesOnlyTheSelection) {
     EXPECT_EQ(undo().hint(), "Undo Rotate 90.00");
     EXPECT_EQ(status(), before);
     EXPECT_EQ(window.fileName(), missing);
+    EXPECT_TRUE(boxes.shown.empty()); // the error goes to the caller's report
 }
 
 TEST_F(IntakeCommands, CancelChangesNothing) {
