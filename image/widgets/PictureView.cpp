@@ -292,7 +292,6 @@ void PictureView::mousePressEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     pressPos_ = lastMousePos_ = pos;
     dragEdges_ = hitTest(pos);
-    pressedInSelection_ = dragEdges_ != selection::None;
     dragStart_ = selection();
     anchor_ = pictureAt(pos);
     const QRect pic = pictureRectInViewport();
@@ -328,9 +327,8 @@ void PictureView::mouseReleaseEvent(QMouseEvent* event) {
         QAbstractScrollArea::mouseReleaseEvent(event);
         return;
     }
-    // A click (no drag) outside the selection drops it; on it, nothing changes.
-    if (drag_ == Drag::Pending && !pressedInSelection_ && hasSelection())
-        removeSelection();
+    // A click without a drag changes nothing: the click that only gives the
+    // picture the focus must not widen the next recognition to the whole page.
     drag_ = Drag::None;
     scrollTimer_.stop();
     updateCursor(event->position().toPoint());

@@ -143,7 +143,6 @@ private:
     QPoint anchor_;      // picture pixel where a new rectangle started
     QPointF grabOffset_; // for moves: picture point under the mouse minus rectangle origin
     PixelRect dragStart_;
-    bool pressedInSelection_ = false;
     QPoint lastMousePos_;
     QTimer antsTimer_;
     QTimer scrollTimer_;

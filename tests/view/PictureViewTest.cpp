@@ -208,17 +208,39 @@ TEST_F(PictureViewTest, DragMakesAnInclusiveRectangleInsideThePicture) {
     EXPECT_EQ(view.selection(), (PixelRect{0, 0, 99, 79}));
 }
 
-TEST_F(PictureViewTest, ClickWithoutDragMakesNoSelectionAndOutsideRemovesIt) {
+TEST_F(PictureViewTest, AClickWithoutADragChangesNothingAndADragReplaces) {
     show(400, 300, grayPicture(100, 80));
-    view.setZoom(200);
+    view.setZoom(200); // 200 x 160 on screen, centred
     const QPoint o = view.pictureRectInViewport().topLeft();
     click(o + QPoint(30, 30));
     EXPECT_FALSE(view.hasSelection());
-    view.setSelection({10, 10, 40, 40});
-    click(o + QPoint(50, 50)); // inside: kept
-    EXPECT_TRUE(view.hasSelection());
-    click(o + QPoint(180, 150)); // outside: removed
-    EXPECT_FALSE(view.hasSelection());
+
+    view.setSelection({10, 10, 40, 40}); // screen 20..81
+    QSignalSpy spy(&view, &PictureView::selectionChanged);
+    struct Click {
+        const char* where;
+        QPoint at;
+    } clicks[] = {
+        {"inside", o + QPoint(50, 50)},
+        {"outside on the picture", o + QPoint(180, 150)},
+        {"on a handle", o + QPoint(81, 81)},
+        {"beside the picture", QPoint(2, 2)},
+    };
+    for (const Click& c : clicks) {
+        click(c.at);
+        EXPECT_TRUE(view.hasSelection()) << c.where;
+        EXPECT_EQ(view.selection(), (PixelRect{10, 10, 40, 40})) << c.where;
+    }
+    // A press that wanders less than the drag threshold is still a click.
+    mouse(QEvent::MouseButtonPress, o + QPoint(180, 150), Qt::LeftButton);
+    mouse(QEvent::MouseMove, o + QPoint(181, 151), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, o + QPoint(181, 151), Qt::NoButton);
+    EXPECT_EQ(view.selection(), (PixelRect{10, 10, 40, 40}));
+    EXPECT_EQ(spy.count(), 0);
+
+    // A drag outside the selection draws a new one in its place.
+    drag(o + QPoint(121, 101), o + QPoint(160, 140));
+    EXPECT_EQ(view.selection(), (PixelRect{60, 50, 80, 70}));
 }
 
 TEST_F(PictureViewTest, MoveAndResizeOnceDrawn) {
