@@ -111,10 +111,16 @@ def text_of(acc):
 class App:
     """One run of the application from a folder laid out as the build's."""
 
-    def __init__(self, without=(), env=None, args=()):
+    def __init__(self, without=(), env=None, args=(), replace=None):
+        """`without` names files left out of the copy; `replace` maps names to the
+        bytes written in their place."""
         self.folder = tempfile.mkdtemp(dir=WORK, prefix="bin-")
+        replace = replace or {}
+        for name, data in replace.items():
+            with open(os.path.join(self.folder, name), "wb") as f:
+                f.write(data)
         for name in os.listdir(BIN):
-            if name in without:
+            if name in without or name in replace:
                 continue
             src = os.path.join(BIN, name)
             dst = os.path.join(self.folder, name)

@@ -10,6 +10,12 @@ from driver import App, BIN, FocusHeard, TESTDATA, WORK, enabled, role, showing,
 STARTUP_SIZE = None  # read from the start-up picture itself
 
 
+def swapped(status):
+    """The status line of the same picture after a quarter turn."""
+    parts = status.split()  # Height: h pixels Width: w pixels
+    return f" Height: {parts[4]} pixels  Width: {parts[1]} pixels "
+
+
 def startup_status():
     import subprocess
     w, h = subprocess.run(["identify", "-format", "%w %h", os.path.join(os.environ["QM_E2E_BIN"], "quillmoor.png")],
@@ -102,6 +108,20 @@ class Files(unittest.TestCase):
             with open(target, "rb") as f:
                 return f.read() == b"first line\nsecond line"
         wait_for(written, 10, "the file to be written")
+
+    def test_a_file_that_is_no_picture_is_said_so_and_the_picture_stays(self):
+        app = self.app
+        notes = os.path.join(WORK, "notes.png")
+        with open(notes, "w") as f:
+            f.write("Shopping: bread, milk\n")
+        app.click("Open...")
+        FileDialog(app, "Open").choose(notes)
+        box = app.alert()
+        self.assertIn(f'Quillmoor cannot read "{notes}" as a picture. Not a PNG file.', app.alert_text(box))
+        app.screenshot("no-picture")
+        app.answer(box, "OK")
+        self.assertEqual(app.status_line(), startup_status())
+        self.assertFalse(enabled(app.button("Undo")))
 
     def test_a_missing_file_names_its_full_path(self):
         app = self.app
@@ -221,6 +241,7 @@ class TextPane(unittest.TestCase):
         self.type_into_pane("not saved yet")
         app.request_close(lambda: app.find("alert"))
         question = app.alert()
+        self.assertEqual(question.name, "Confirm")
         self.assertIn("Save the changes to the text before closing?", app.alert_text(question))
         app.screenshot("close-question")
         app.answer(question, "Cancel")
@@ -303,19 +324,35 @@ class PictureCommands(unittest.TestCase):
         app.click("Rotate ACW")
         wait_for(lambda: enabled(app.button("Undo")), 10, "Undo to be enabled")
         self.assertEqual(self.hint("Undo"), "Undo Rotate 90.00")
-        # The status line keeps the size from before the turn.
-        self.assertEqual(app.status_line(), startup_status())
+        # The status line shows the turned picture: height and width swapped.
+        turned = swapped(startup_status())
+        self.assertEqual(app.status_line(), turned)
         x, y, w, h = app.picture_extents()
         app.drag(x + w // 4, y + h // 4, x + w // 2, y + h // 2)
         app.selection_menu(1)  # Crop image to selected area
         wait_for(lambda: self.hint("Undo") == "Undo CropSel", 10, "the crop's undo entry")
-        self.assertNotEqual(app.status_line(), startup_status())
+        cropped = app.status_line()
+        self.assertNotIn(cropped, (startup_status(), turned))
         app.click("Undo")
         wait_for(lambda: self.hint("Redo") == "Redo CropSel", 10, "the redo entry")
         self.assertEqual(self.hint("Undo"), "Undo Rotate 90.00")
+        self.assertEqual(app.status_line(), turned)
         app.click("Redo")
         wait_for(lambda: self.hint("Undo") == "Undo CropSel", 10, "the crop back")
         self.assertFalse(enabled(app.button("Redo")))
+        self.assertEqual(app.status_line(), cropped)
+
+    def test_a_click_on_the_picture_keeps_the_selection(self):
+        app = self.app
+        x, y, w, h = app.picture_extents()
+        app.drag(x + w // 4, y + h // 4, x + w // 2, y + h // 2)
+        # A click elsewhere on the picture, as one that only gives it the focus.
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x + w * 3 // 4), str(y + h * 3 // 4),
+                        "click", "1"], check=True)
+        app.selection_menu(1)  # Crop image to selected area: the selection is still there
+        wait_for(lambda: self.hint("Undo") == "Undo CropSel", 10, "the crop's undo entry")
+        self.assertIsNone(app.find("alert"))
+        self.assertNotEqual(app.status_line(), startup_status())
 
     def test_crop_without_a_selection_says_so(self):
         app = self.app
@@ -335,6 +372,17 @@ class BrokenInstall(unittest.TestCase):
                       app.alert_text(box))
         app.answer(box, "OK")
         self.assertEqual(app.process.wait(20), 0)
+
+    def test_a_start_up_picture_that_is_no_picture_is_said_so_and_the_window_runs(self):
+        app = App(replace={"quillmoor.png": b"not a picture"})
+        self.addCleanup(app.close)
+        box = app.alert(30)
+        expected = os.path.join(app.folder, "quillmoor.png")
+        self.assertIn(f'Quillmoor cannot read "{expected}" as a picture. Not a PNG file.', app.alert_text(box))
+        app.answer(box, "OK")
+        app.main_window()
+        self.assertEqual(app.status_line(), "")
+        self.assertIsNone(app.process.poll())
 
     def test_missing_start_up_picture_is_reported_and_the_window_still_runs(self):
         app = App(without=("quillmoor.png",))
