@@ -25,7 +25,9 @@
 //   manner of COM's error information: the caller fetches it at once with
 //   iev_GetErrorInfo (which hands it over and clears it). The plug-in clears
 //   the calling thread's description at the start of each call.
-// - Engine objects are used on one thread at a time.
+// - Engine objects are used on one thread at a time, with one exception:
+//   while one thread is inside a recognizer's Recognize, any other thread may
+//   call that recognizer's RequestCancel and GetProgress.
 #pragma once
 
 #include <cstdint>
@@ -122,9 +124,13 @@ struct RecognizedText : IEvUnknown {
 struct TIEVisionBase : IEvUnknown {
     // The engine's name and version, e.g. u"Tesseract 5.3.0".
     virtual IevStatus IEV_CALL GetEngineVersion(const char16_t** out) = 0;
-    // Asks a running recognition (on another thread) to stop; it then fails with kAbort.
+    // Asks a running recognition (on another thread) to stop; it then fails
+    // with kAbort. Asked between PrepareStepA and Recognize, it stops that
+    // Recognize at once; PrepareStepA forgets any earlier one. Safe from any
+    // thread.
     virtual IevStatus IEV_CALL RequestCancel() = 0;
-    // Progress of the running or last recognition, 0..100.
+    // Progress of the running or last recognition, 0..100; it only goes up
+    // during one recognition. Safe from any thread.
     virtual IevStatus IEV_CALL GetProgress(std::int32_t* percent) = 0;
 };
 

@@ -229,8 +229,11 @@ IevStatus RecognizerImpl::Recognize(EngineImage* image, const EngineRect& rect,
         if (!region)
             throw std::bad_alloc();
 
-        cancel_ = false;
+        // A cancel that came before the engine started counts: the caller may
+        // ask as soon as it has handed the call to another thread.
         progress_ = 0;
+        if (cancel_)
+            throw EngineFailure{kAbort, "The recognition was cancelled"};
         PageGeometry base;
         base.regionX = rect.x, base.regionY = rect.y;
         base.regionWidth = rect.width, base.regionHeight = rect.height;
@@ -291,6 +294,8 @@ IevStatus RecognizerImpl::Recognize(EngineImage* image, const EngineRect& rect,
 Reading RecognizerImpl::read(Pix* page, const PageGeometry& geometry, int dpi) {
     tesseract::TessBaseAPI& tess = *api_;
     Reading reading;
+    if (cancel_)
+        return reading; // before the layout analysis, which cannot be stopped
     PageText found;
     bool pooled = false;
     const int size = layout_ == tesseract::PSM_AUTO
@@ -316,7 +321,7 @@ Reading RecognizerImpl::read(Pix* page, const PageGeometry& geometry, int dpi) {
         };
         monitor.cancel_this = this;
         monitor.progress_callback2 = [](tesseract::ETEXT_DESC* m, int, int, int, int) {
-            static_cast<RecognizerImpl*>(m->cancel_this)->progress_ = m->progress;
+            raiseProgress(static_cast<RecognizerImpl*>(m->cancel_this)->progress_, m->progress);
             return true;
         };
         tess.SetPageSegMode(tesseract::PageSegMode(layout_));
@@ -397,8 +402,8 @@ IevStatus RecognizerImpl::PrepareStepA(std::int32_t reserved1, std::int32_t rese
     return boundary([&] {
         checkReserved(reserved1, reserved2);
         tesseract::TessBaseAPI& tess = api();
-        tess.Clear(); // the previous page's picture and results
-        cancel_ = false;
+        tess.Clear();    // the previous page's picture and results
+        cancel_ = false; // a late cancel of the previous run
         progress_ = 0;
     });
 }

@@ -246,7 +246,7 @@ struct SharedRun {
         long long sum = 0;
         for (std::size_t i = 0; i < pieces.size(); ++i)
             sum += (long long)piecePercent[i].load() * pieces[i].lines;
-        progress = int(sum / std::max(totalLines, 1));
+        raiseProgress(progress, int(sum / std::max(totalLines, 1)));
     }
 
     void work(tesseract::TessBaseAPI& tess) {
@@ -324,6 +324,13 @@ PageText join(const std::vector<PieceJob>& pieces, std::vector<PageText>& result
 }
 
 } // namespace
+
+void raiseProgress(std::atomic<int>& progress, int percent) {
+    percent = std::clamp(percent, 0, 100);
+    int now = progress.load();
+    while (now < percent && !progress.compare_exchange_weak(now, percent)) {
+    }
+}
 
 PageText takeResults(tesseract::TessBaseAPI& tess, int dx, int dy) {
     PageText page;

@@ -32,6 +32,11 @@ struct PageText {
     std::vector<PageWord> words;
 };
 
+// Moves `progress` up to `percent` (clamped to 0..100), never down: the pool's
+// threads and the later passes over a page report into the same counter, and
+// a bar that goes back looks broken.
+void raiseProgress(std::atomic<int>& progress, int percent);
+
 // What the last Recognize of `tess` found, boxes moved by (dx, dy).
 PageText takeResults(tesseract::TessBaseAPI& tess, int dx, int dy);
 

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -688,6 +691,109 @@ TEST_F(PooledReading, CancelEndsAPooledReadingWithAbortAndTheNextReadsWhole) {
     binding->check(result->GetText(0, &text));
     const QString all = QString::fromStdU16String(text);
     EXPECT_EQ(all.count("lazy fox"), 12);
+}
+
+// The engine asked from another thread while it reads, as the window asks it:
+// on one instance and on the pool.
+class ReadingFromAfar : public RealEngine {
+protected:
+    void SetUp() override {
+        // Four copies of a test page, one under the other: long enough to stop.
+        std::vector<Part> parts;
+        for (int i = 0; i < 4; ++i)
+            parts.push_back({"tesseract-ocr-test/phototest.tif", 0, i * 480});
+        page = pasted(parts, 640, 4 * 480);
+        bool changed = false;
+        const std::optional<ocr::HandOverRecord> r = ocr::prepareHandOver(page, changed);
+        ASSERT_TRUE(r);
+        binding->check(binding->library()->CreateEngineImage(r->width, r->height, r->sampleType,
+                                                             r->channels, r->rowStride, r->pixels,
+                                                             r->reserved, image.put()));
+    }
+    void TearDown() override { ::unsetenv("QUILLMOOR_OCR_THREADS"); }
+    static std::vector<int> instanceCounts() {
+        if (std::thread::hardware_concurrency() < 2)
+            return {1};
+        return {1, 2};
+    }
+    iev::IevStatus recognize(iev::ComPtr<iev::RecognizedText>& result) {
+        return ocr().Recognize(image.get(), {0, 0, page.width(), page.height()}, 0, result.put());
+    }
+    static iev::TIEVisionOCR& ocr() { return *recognizer->get(); }
+    static int progress() {
+        std::int32_t percent = -1;
+        EXPECT_EQ(ocr().GetProgress(&percent), iev::kOk);
+        return percent;
+    }
+
+    Picture page;
+    iev::ComPtr<iev::EngineImage> image;
+};
+
+TEST_F(ReadingFromAfar, ProgressMovesUpToTheEndAndNeverBack) {
+    for (const int instances : instanceCounts()) {
+        SCOPED_TRACE(instances);
+        useInstances(instances);
+        ocr::PrepareRecognizer(*binding, ocr());
+        EXPECT_EQ(progress(), 0);
+        iev::ComPtr<iev::RecognizedText> result;
+        constexpr iev::IevStatus kRunning = 0x7fffffff; // no status of the contract
+        std::atomic<iev::IevStatus> status{kRunning};
+        std::thread reader([&] { status = recognize(result); });
+        std::vector<int> seen;
+        while (status == kRunning) {
+            const int p = progress();
+            if (seen.empty() || seen.back() != p)
+                seen.push_back(p);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        reader.join();
+        ASSERT_EQ(status, iev::kOk);
+        EXPECT_EQ(progress(), 100);
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << ::testing::PrintToString(seen);
+        const auto between =
+            std::count_if(seen.begin(), seen.end(), [](int p) { return p > 0 && p < 100; });
+        EXPECT_GE(between, 3) << ::testing::PrintToString(seen);
+    }
+}
+
+TEST_F(ReadingFromAfar, RequestCancelStopsTheReadingOnTheWayWithAbort) {
+    for (const int instances : instanceCounts()) {
+        SCOPED_TRACE(instances);
+        useInstances(instances);
+        ocr::PrepareRecognizer(*binding, ocr());
+        iev::ComPtr<iev::RecognizedText> result;
+        std::atomic<bool> finished{false};
+        std::atomic<int> cancelledAt{-1};
+        std::thread canceller([&] {
+            while (!finished && progress() < 10)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            cancelledAt = progress();
+            ocr().RequestCancel();
+        });
+        const iev::IevStatus status = recognize(result);
+        finished = true;
+        canceller.join();
+        EXPECT_EQ(status, iev::kAbort);
+        EXPECT_FALSE(result);
+        EXPECT_GE(cancelledAt, 10);
+        EXPECT_LT(cancelledAt, 100) << "asked before the end";
+    }
+}
+
+TEST_F(ReadingFromAfar, ACancelBeforeRecognizeCountsAndPrepareForgetsALateOne) {
+    ocr::PrepareRecognizer(*binding, ocr());
+    ocr().RequestCancel(); // as a window may, the moment it has handed the call over
+    iev::ComPtr<iev::RecognizedText> result;
+    EXPECT_EQ(recognize(result), iev::kAbort);
+    EXPECT_FALSE(result);
+
+    ocr().RequestCancel(); // after the end: the next run is not stopped by it
+    ocr::PrepareRecognizer(*binding, ocr());
+    ASSERT_EQ(recognize(result), iev::kOk);
+    const char16_t* text = nullptr;
+    binding->check(result->GetText(0, &text));
+    EXPECT_EQ(QString::fromStdU16String(text).count("lazy fox"), 16);
 }
 
 } // namespace
