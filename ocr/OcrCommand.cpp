@@ -45,7 +45,8 @@ void PrepareRecognizer(const EngineBinding& binding, iev::TIEVisionOCR& recogniz
 }
 
 void runOcrCommand(const EngineBinding& binding, iev::TIEVisionOCR* recognizer, PictureSource& view,
-                   text::TextPane& pane, BusyCursor& cursor, const PaneTextRules& rules) {
+                   text::TextPane& pane, BusyCursor& cursor, const PaneTextRules& rules,
+                   RecognitionWait* wait) {
     if (!recognizer)
         throw Error("Recognition is not available: the recognizer could not be created when "
                     "Quillmoor started");
@@ -76,7 +77,10 @@ void runOcrCommand(const EngineBinding& binding, iev::TIEVisionOCR* recognizer, 
     if (image)
         tellResolution(*image.get(), picture);
 
-    binding.check(recognizer->Recognize(image.get(), rect, 0, text.put()));
+    BlockingWait blocking;
+    (wait ? *wait : blocking).wait(*recognizer, [&] {
+        binding.check(recognizer->Recognize(image.get(), rect, 0, text.put()));
+    });
 
     const char16_t* utf16 = nullptr;
     binding.check(text->GetText(0, &utf16));

@@ -9,6 +9,8 @@
 
 #include <QStringView>
 
+#include <functional>
+
 namespace qm::ocr {
 
 // What recognition needs of the picture view.
@@ -45,12 +47,31 @@ struct PaneTextRules {
     QStringView lineBreak = text::kPlatformLineBreak;
 };
 
+// How the command waits for Recognize, its one long call.
+class RecognitionWait {
+public:
+    virtual ~RecognitionWait() = default;
+    // Runs `recognize` (the Recognize call and the check of its status, which
+    // belong on one thread) and returns once it has ended, passing on what it
+    // threw. `recognizer` may meanwhile be asked for its progress or to stop.
+    virtual void wait(iev::TIEVisionOCR& recognizer, const std::function<void()>& recognize) = 0;
+};
+
+// Runs Recognize on the calling thread: the caller blocks until it ends.
+class BlockingWait final : public RecognitionWait {
+public:
+    void wait(iev::TIEVisionOCR&, const std::function<void()>& recognize) override { recognize(); }
+};
+
 // One run of the OCR command: recognises the picture (or the selected part)
 // and puts the text into the pane. Throws EngineError when an engine call
 // fails, qm::Error when there is no recognizer; the pane then keeps its text.
 // However it ends, the cursor is back to the default and the engine objects
-// it made are released (the engine image first).
+// it made are released (the engine image first). `wait` (blocking when null)
+// decides how Recognize is waited for; whatever it throws ends the command
+// like a failing call.
 void runOcrCommand(const EngineBinding& binding, iev::TIEVisionOCR* recognizer, PictureSource& view,
-                   text::TextPane& pane, BusyCursor& cursor, const PaneTextRules& rules = {});
+                   text::TextPane& pane, BusyCursor& cursor, const PaneTextRules& rules = {},
+                   RecognitionWait* wait = nullptr);
 
 } // namespace qm::ocr

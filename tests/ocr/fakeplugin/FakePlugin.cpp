@@ -2,17 +2,22 @@
 // returns the text the test gives, fails the call the test names.
 #include "tests/ocr/fakeplugin/FakeState.h"
 
+#include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 using namespace iev;
 
 namespace {
 
 fake::State g_state;
+std::mutex g_calls;
 thread_local EngineErrorInfo* t_error = nullptr;
 
 void record(std::string name, std::vector<std::int64_t> args = {}, std::string text = {}) {
+    const std::lock_guard<std::mutex> lock(g_calls);
     g_state.calls.push_back({std::move(name), std::move(args), std::move(text)});
 }
 
@@ -127,12 +132,31 @@ public:
     IevStatus IEV_CALL GetEngineVersion(const char16_t** out) override {
         return (*out = u"fake"), kOk;
     }
-    IevStatus IEV_CALL RequestCancel() override { return unexpected("RequestCancel"); }
-    IevStatus IEV_CALL GetProgress(std::int32_t*) override { return unexpected("GetProgress"); }
+    // Both may come from another thread while Recognize runs: they touch
+    // no error state. Progress is asked for over and over, so not recorded.
+    IevStatus IEV_CALL RequestCancel() override {
+        record("RequestCancel");
+        g_state.gate.cancelled = true;
+        return kOk;
+    }
+    IevStatus IEV_CALL GetProgress(std::int32_t* percent) override {
+        *percent = g_state.gate.progress;
+        return kOk;
+    }
     IevStatus IEV_CALL Recognize(EngineImage* image, const EngineRect& r, std::int32_t reserved,
                                  RecognizedText** out) override {
         record("Recognize", {ptr(image), r.x, r.y, r.width, r.height, reserved}, language_);
         *out = nullptr;
+        fake::Gate& gate = g_state.gate;
+        gate.waiting = true;
+        while (gate.closed && !gate.cancelled)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        gate.waiting = false;
+        if (gate.cancelled) {
+            clearError();
+            t_error = new ErrorInfoImpl(u"The recognition was cancelled");
+            return kAbort;
+        }
         if (IevStatus s = outcome("Recognize"); s < 0)
             return s;
         *out = new Text();
@@ -142,6 +166,7 @@ public:
     IevStatus IEV_CALL GetPageLayout(std::int32_t*) override { return unexpected("GetPageLayout"); }
     IevStatus IEV_CALL PrepareStepA(std::int32_t a, std::int32_t b) override {
         record("PrepareStepA", {a, b});
+        g_state.gate.cancelled = false; // as the plug-in: a late cancel is forgotten
         return outcome("PrepareStepA");
     }
     IevStatus IEV_CALL SetResolution(std::int32_t) override { return unexpected("SetResolution"); }

@@ -5,11 +5,29 @@
 
 #include "ocr/EngineContract.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace fake {
+
+// Holds Recognize back, as a long reading would, until the test lets it go
+// or the recognizer is asked to stop (then it fails with kAbort). Shared with
+// the thread Recognize runs on; a copy starts afresh.
+struct Gate {
+    std::atomic<bool> closed{false};    // Recognize waits while closed
+    std::atomic<bool> waiting{false};   // a Recognize is waiting now
+    std::atomic<bool> cancelled{false}; // RequestCancel came
+    std::atomic<int> progress{0};       // what GetProgress answers
+
+    Gate() = default;
+    Gate(const Gate&) {}
+    Gate& operator=(const Gate&) {
+        closed = false, waiting = false, cancelled = false, progress = 0;
+        return *this;
+    }
+};
 
 struct Call {
     std::string name;               // e.g. "PrepareStepA", "Release EngineImage"
@@ -18,6 +36,8 @@ struct Call {
 };
 
 struct State {
+    // Recorded from the thread of each call (RequestCancel comes from
+    // another one while Recognize waits); read it while no call runs.
     std::vector<Call> calls;
     // What GetText returns; null when textIsNull.
     std::u16string text = u"recognised";
@@ -34,6 +54,7 @@ struct State {
     // The library answers for EngineLanguages with these codes; empty: it does not.
     std::vector<std::string> languages;
     int liveObjects = 0;
+    Gate gate;
 
     void reset() { *this = State(); }
     std::vector<std::string> names() const {

@@ -1,0 +1,94 @@
+#include "ocr/BackgroundWait.h"
+
+#include "base/Error.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+namespace qm::ocr {
+
+BackgroundWait::BackgroundWait(QObject* parent) : QObject(parent) {}
+
+void BackgroundWait::wait(iev::TIEVisionOCR& recognizer, const std::function<void()>& recognize) {
+    if (recognizer_)
+        throw AbortError();
+    recognizer_ = &recognizer;
+    cancelled_ = false;
+    shown_ = -1;
+    struct Done {
+        BackgroundWait* self;
+        ~Done() { self->recognizer_ = nullptr; }
+    } done{this};
+
+    emit started();
+    QEventLoop loop;
+    QTimer timer;
+    timer.setInterval(kPollMs);
+    connect(&timer, &QTimer::timeout, this, &BackgroundWait::poll);
+    std::atomic<bool> ended{false};
+    std::exception_ptr failure;
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            try {
+                recognize();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            ended = true;
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: read on this one, as the command line does.
+        try {
+            recognize();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        ended = true;
+    }
+    if (!ended) {
+        poll();
+        timer.start();
+        loop.exec();
+    }
+    // The loop also ends when the application quits: the engine stops first.
+    if (!ended)
+        cancel();
+    if (worker.joinable())
+        worker.join();
+    timer.stop();
+    poll();
+    emit finished();
+    if (cancelled_)
+        throw AbortError();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void BackgroundWait::cancel() {
+    if (!recognizer_ || cancelled_)
+        return;
+    cancelled_ = true;
+    // A refusal changes nothing: the reading then ends on its own and is dropped.
+    (void)recognizer_->RequestCancel();
+}
+
+void BackgroundWait::poll() {
+    std::int32_t percent = 0;
+    if (!recognizer_ || iev::failed(recognizer_->GetProgress(&percent)))
+        return;
+    percent = std::clamp<std::int32_t>(percent, 0, 100);
+    if (percent == shown_)
+        return;
+    shown_ = percent;
+    emit progressed(percent);
+}
+
+} // namespace qm::ocr
