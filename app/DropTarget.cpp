@@ -13,7 +13,14 @@ DropTarget::DropTarget(QWidget* widget, std::function<void(const QMimeData*)> ta
     widget->installEventFilter(this);
 }
 
+void DropTarget::setActive(bool active) {
+    active_ = active;
+    current_ = false;
+}
+
 bool DropTarget::eventFilter(QObject* watched, QEvent* event) {
+    if (!active_)
+        return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::DragEnter: {
         auto* e = static_cast<QDragEnterEvent*>(event);

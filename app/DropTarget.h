@@ -18,8 +18,14 @@ public:
     DropTarget(QWidget* widget, std::function<void(const QMimeData*)> take);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // While inactive, pictures are not taken: the drop goes to the widget as
+    // any other would.
+    void setActive(bool active);
+    bool isActive() const { return active_; }
+
 private:
     std::function<void(const QMimeData*)> take_;
+    bool active_ = true;
     bool current_ = false; // the drag now over the widget brings a picture
 };
 

@@ -102,6 +102,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     buildDesign();
     bindCommands();
     wireIncoming();
+    wireReading();
     bindLanguageChoice();
     connect(qApp, &QApplication::focusChanged, this, &TMainForm::focusChanged);
 }
@@ -240,6 +241,13 @@ bool TMainForm::event(QEvent* e) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    if (isReading()) {
+        // The engine stops first; the window closes once the command is over.
+        closeAfterReading_ = true;
+        CancelRecognition();
+        event->ignore();
+        return;
+    }
     if (mayCloseWithText())
         QMainWindow::closeEvent(event);
     else

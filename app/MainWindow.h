@@ -6,6 +6,9 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <utility>
+#include <vector>
+
 namespace iev {
 struct TIEVisionOCR;
 }
@@ -14,11 +17,17 @@ class QFileDialog;
 class QLabel;
 class QMimeData;
 class QPlainTextEdit;
+class QShortcut;
 
 namespace qm {
+class DropTarget;
 class Picture;
 class PictureView;
 class PaneSplitter;
+class RecognitionProgress;
+namespace ocr {
+class BackgroundWait;
+}
 namespace ribbon {
 class Ribbon;
 class RibbonItem;
@@ -74,8 +83,14 @@ public:
     // Scanning (ScanCommand.cpp).
     void dxBarLargeButtonScanClick();
 
-    // Recognition (OcrCommand.cpp).
+    // Recognition (OcrCommand.cpp). The engine reads on a worker thread while
+    // the window stays alive; dxBarButtonOCRClick returns once the text is in
+    // the pane, or once the reading failed or was cancelled.
     void dxBarButtonOCRClick();
+    bool isReading() const;
+    // Stops the running recognition: the pane keeps its text, nothing is said.
+    void CancelRecognition();
+    qm::RecognitionProgress* recognitionProgress() const { return progress_; }
     void PrepareRecognizer();
     virtual bool EngineAvailable() const;
     virtual void CreateFormRecognizer();
@@ -145,6 +160,12 @@ private:
     void buildDesign();
     void bindCommands();
     void wireIncoming();
+    // While the engine reads (ReadingLock.cpp): the commands that would change
+    // the picture, the selection or the text are off, the pane is read-only,
+    // and the status bar shows the progress with Cancel.
+    void wireReading();
+    void BeginReading();
+    void EndReading();
     void focusChanged(QWidget* old, QWidget* now);
     void settlePaneText();
 
@@ -157,4 +178,13 @@ private:
     int startPage_ = 0;
     qm::text::UnsavedText unsavedText_;
     qm::ocr::LanguageChoice languages_;
+
+    QShortcut* pasteKey_ = nullptr;
+    std::vector<qm::DropTarget*> dropTargets_;
+    qm::ocr::BackgroundWait* reading_ = nullptr;
+    qm::RecognitionProgress* progress_ = nullptr;
+    QShortcut* cancelKey_ = nullptr;
+    // Items switched off for the reading, with the state each had before.
+    std::vector<std::pair<qm::ribbon::RibbonItem*, bool>> heldItems_;
+    bool closeAfterReading_ = false; // a close came while the engine read
 };

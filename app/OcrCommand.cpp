@@ -1,13 +1,17 @@
 // Recognition: the OCR command and the recognizer's life on the main window.
 #include "app/MainWindow.h"
 
+#include "app/RecognitionProgress.h"
 #include "image/widgets/PictureView.h"
+#include "ocr/BackgroundWait.h"
 #include "ocr/EngineBinding.h"
 #include "ocr/OcrCommand.h"
 #include "text/widgets/PlainTextPane.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -35,7 +39,9 @@ private:
 class HourglassCursor final : public qm::ocr::BusyCursor {
 public:
     void showBusy() override {
-        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        // The window takes input while the engine reads: the pointer that
+        // says so, not the hourglass alone.
+        QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
         // The window system gets the cursor before the work blocks the loop.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         shown_ = true;
@@ -77,9 +83,30 @@ void TMainForm::PrepareRecognizer() {
 }
 
 void TMainForm::dxBarButtonOCRClick() {
+    // A close asked for while the engine read comes once the command is over,
+    // however it ends.
+    struct CloseAfter {
+        TMainForm* form;
+        ~CloseAfter() {
+            if (!std::exchange(form->closeAfterReading_, false))
+                return;
+            QTimer::singleShot(0, form, [f = form] { f->close(); });
+        }
+    } closeAfter{this};
     ViewSource view(*ImageEnVect);
     qm::text::PlainTextPane pane(*MemoDoc);
     HourglassCursor cursor;
-    qm::ocr::runOcrCommand(engine(), ChosenRecognizer(), view, pane, cursor);
+    qm::ocr::runOcrCommand(engine(), ChosenRecognizer(), view, pane, cursor, {}, reading_);
     settlePaneText();
+}
+
+bool TMainForm::isReading() const {
+    return reading_ && reading_->isRunning();
+}
+
+void TMainForm::CancelRecognition() {
+    if (!isReading())
+        return;
+    reading_->cancel();
+    progress_->cancelButton()->setEnabled(false); // the engine stops at its next check
 }

@@ -32,13 +32,13 @@ void TMainForm::TakeIncoming(const QMimeData* data) {
 void TMainForm::wireIncoming() {
     // Ctrl+V belongs to the picture only while it has the focus; in the text
     // pane it still pastes text.
-    auto* paste = new QShortcut(QKeySequence::Paste, ImageEnVect, nullptr, nullptr,
-                                Qt::WidgetWithChildrenShortcut);
-    connect(paste, &QShortcut::activated, this,
+    pasteKey_ = new QShortcut(QKeySequence::Paste, ImageEnVect, nullptr, nullptr,
+                              Qt::WidgetWithChildrenShortcut);
+    connect(pasteKey_, &QShortcut::activated, this,
             [this] { qm::runReported([this] { dxBarButtonPasteClick(); }); });
     auto take = [this](const QMimeData* data) {
         qm::runReported([this, data] { TakeIncoming(data); });
     };
-    new qm::DropTarget(ImageEnVect->viewport(), take);
-    new qm::DropTarget(MemoDoc->viewport(), take);
+    dropTargets_ = {new qm::DropTarget(ImageEnVect->viewport(), take),
+                    new qm::DropTarget(MemoDoc->viewport(), take)};
 }

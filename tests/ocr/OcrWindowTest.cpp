@@ -6,8 +6,7 @@
 #include "app/ribbon/RibbonItem.h"
 #include "image/widgets/PictureView.h"
 #include "ocr/EngineBinding.h"
-#include "tests/app/AppFixture.h"
-#include "tests/ocr/fakeplugin/FakeState.h"
+#include "tests/ocr/FakeEngineWindow.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -15,34 +14,10 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
-#include <dlfcn.h>
-
 namespace {
 
-class OcrWindowTest : public AppTest {
+class OcrWindowTest : public FakeEngineWindowTest {
 protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        engine =
-            std::make_unique<qm::ProcessEngineBinding>(std::vector<std::string>{QM_FAKE_PLUGIN});
-        ASSERT_TRUE(engine->EngineAvailable());
-        keep = dlopen(QM_FAKE_PLUGIN, RTLD_NOW | RTLD_NOLOAD); // the log outlives the binding
-        state = reinterpret_cast<fake::StateFn>(dlsym(keep, fake::kStateName))();
-        state->calls.clear();
-    }
-    void TearDown() override {
-        AppTest::TearDown();
-        engine.reset();
-        state->reset();
-        dlclose(keep);
-    }
-    TMainForm& started() {
-        TMainForm& f = window();
-        f.runFormCreate(); // the start-up picture is not beside the test: one error box
-        f.ImageEnVect->setPicture(qm::Picture(50, 20, qm::PixelKind::Gray8));
-        return f;
-    }
-
     // The Language choice's button on the Home tab and its entries by name.
     QToolButton* languageButton(TMainForm& f) {
         const auto buttons =
@@ -69,10 +44,6 @@ protected:
                 out.push_back(c.name + " " + c.text);
         return out;
     }
-
-    std::unique_ptr<qm::ProcessEngineBinding> engine;
-    void* keep = nullptr;
-    fake::State* state = nullptr;
 };
 
 TEST_F(OcrWindowTest, RecognizerLivesFromFormCreateUntilTheWindowIsGone) {

@@ -1,0 +1,54 @@
+#include "app/RecognitionProgress.h"
+
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace qm {
+
+namespace {
+constexpr int kBarWidth = 200;
+} // namespace
+
+RecognitionProgress::RecognitionProgress(QWidget* parent)
+    : QWidget(parent), bar_(new QProgressBar(this)), cancel_(new QPushButton(this)) {
+    setObjectName(QStringLiteral("RecognitionProgress"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 4, 0);
+    layout->setSpacing(6);
+
+    bar_->setObjectName(QStringLiteral("RecognitionProgressBar"));
+    bar_->setAccessibleName(QStringLiteral("Recognition progress"));
+    bar_->setRange(0, 100);
+    bar_->setFixedWidth(kBarWidth);
+    bar_->setTextVisible(true);
+    layout->addWidget(bar_);
+
+    cancel_->setObjectName(QStringLiteral("RecognitionCancel"));
+    cancel_->setText(QStringLiteral("Cancel"));
+    cancel_->setAccessibleName(QStringLiteral("Cancel recognition"));
+    cancel_->setToolTip(QStringLiteral("Stop the recognition (Esc)"));
+    // A click must not take the focus from the pane the user works in.
+    cancel_->setFocusPolicy(Qt::NoFocus);
+    cancel_->setAutoDefault(false);
+    layout->addWidget(cancel_);
+    connect(cancel_, &QPushButton::clicked, this, &RecognitionProgress::cancelRequested);
+
+    hide();
+}
+
+void RecognitionProgress::start() {
+    bar_->setValue(0);
+    cancel_->setEnabled(true);
+    show();
+}
+
+void RecognitionProgress::setPercent(int percent) {
+    bar_->setValue(percent);
+}
+
+void RecognitionProgress::stop() {
+    hide();
+}
+
+} // namespace qm

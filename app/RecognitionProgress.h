@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+class QProgressBar;
+class QPushButton;
+
+namespace qm {
+
+// The status bar's sign of a running recognition: how far the engine is, and
+// a button to stop it. Hidden while nothing is read.
+class RecognitionProgress : public QWidget {
+    Q_OBJECT
+public:
+    explicit RecognitionProgress(QWidget* parent = nullptr);
+
+    void start(); // shows it at 0 %
+    void setPercent(int percent);
+    void stop(); // hides it
+
+    QProgressBar* bar() const { return bar_; }
+    QPushButton* cancelButton() const { return cancel_; }
+
+signals:
+    void cancelRequested();
+
+private:
+    QProgressBar* bar_;
+    QPushButton* cancel_;
+};
+
+} // namespace qm
