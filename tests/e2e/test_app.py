@@ -5,7 +5,9 @@ import subprocess
 import time
 import unittest
 
-from driver import App, BIN, FocusHeard, TESTDATA, WORK, enabled, role, showing, text_of, wait_for, walk
+import pyatspi
+
+from driver import App, BIN, FocusHeard, TESTDATA, WORK, enabled, role, showing, states, text_of, wait_for, walk
 
 STARTUP_SIZE = None  # read from the start-up picture itself
 
@@ -361,6 +363,75 @@ class PictureCommands(unittest.TestCase):
         self.assertIn("Please select an area of the image to crop.", app.alert_text(box))
         app.answer(box, "OK")
         self.assertFalse(enabled(app.button("Undo")))
+
+
+class Reading(unittest.TestCase):
+    """A long page: the window stays alive while the engine reads it."""
+
+    COPIES = 10  # of the 640 x 480 test page, one under the other
+
+    def setUp(self):
+        page = os.path.join(WORK, "long-page.png")
+        source = os.path.join(TESTDATA, "ocr/tesseract-ocr-test/phototest.tif")
+        subprocess.run(["convert", *([source] * self.COPIES), "-append", page], check=True)
+        # One engine instance: the page takes long enough to work with it meanwhile.
+        self.app = App(args=[page], env={"QUILLMOOR_OCR_THREADS": "1"})
+        self.addCleanup(self.app.close)
+        self.app.activate()
+        wait_for(lambda: self.app.status_line() == f" Height: {480 * self.COPIES} pixels  Width: 640 pixels ",
+                 20, "the long page")
+
+    def progress_bar(self):
+        return self.app.find("progress bar", "Recognition progress", self.app.main_window())
+
+    def picture_scroll_bar(self):
+        picture = self.app.get("filler", "Picture", self.app.main_window())
+        for acc in walk(picture):
+            if role(acc) == "scroll bar" and showing(acc):
+                x, y, w, h = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                if h > w:
+                    return acc
+        return None
+
+    def test_scroll_while_reading_cancel_with_esc_then_read_to_the_end(self):
+        app = self.app
+        pane = app.get("text", "Text", app.main_window())
+        app.focus_pane()
+        pane.queryEditableText().setTextContents("notes of my own")
+        wait_for(lambda: app.pane_text() == "notes of my own", 10, "the pane's text")
+        app.get("filler", "Picture", app.main_window()).queryComponent().grabFocus()
+        app.click("Fit Width")
+        scroll = wait_for(self.picture_scroll_bar, 10, "the picture's scroll bar")
+
+        app.click("OCR")
+        bar = wait_for(self.progress_bar, 20, "the progress bar")
+        cancel = app.get("push button", "Cancel recognition", app.main_window())
+        self.assertTrue(enabled(cancel))
+        self.assertFalse(enabled(app.button("OCR")))
+        self.assertFalse(states(pane).contains(pyatspi.STATE_EDITABLE))
+        # The window answers meanwhile: the picture scrolls and the bar moves.
+        x, y, w, h = scroll.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h - 30), "click", "1"],
+                       check=True)
+        wait_for(lambda: scroll.queryValue().currentValue > 0, 10, "the picture to scroll")
+        wait_for(lambda: bar.queryValue().currentValue > 0, 60, "progress")
+        app.screenshot("reading")
+        self.assertIsNotNone(self.progress_bar(), "still reading")
+
+        app.keys("Escape")
+        wait_for(lambda: self.progress_bar() is None, 20, "the progress bar to go")
+        self.assertEqual(app.pane_text(), "notes of my own")
+        time.sleep(0.5)
+        self.assertIsNone(app.find("alert"))
+        self.assertTrue(enabled(app.button("OCR")))
+        self.assertTrue(states(pane).contains(pyatspi.STATE_EDITABLE))
+
+        app.click("OCR")
+        wait_for(self.progress_bar, 20, "the progress bar again")
+        wait_for(lambda: self.progress_bar() is None, 300, "the reading to end")
+        text = app.pane_text()
+        self.assertEqual(text.count("lazy fox"), 4 * self.COPIES)
+        self.assertIsNone(app.find("alert"))
 
 
 class BrokenInstall(unittest.TestCase):

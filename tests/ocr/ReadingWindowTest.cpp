@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -155,8 +156,11 @@ TEST_F(ReadingWindowTest, TheStatusBarShowsTheEnginesProgressWithCancelUntilItEn
     f.show();
     qm::RecognitionProgress& progress = *f.recognitionProgress();
     EXPECT_FALSE(progress.isVisible());
+    const int statusHeight = f.statusBar()->height();
     whileReading([&] {
         EXPECT_TRUE(progress.isVisible());
+        QApplication::processEvents(); // the status bar's layout
+        EXPECT_EQ(f.statusBar()->height(), statusHeight) << "the panes do not jump";
         EXPECT_TRUE(progress.bar()->isVisible());
         EXPECT_EQ(progress.bar()->value(), 0);
         EXPECT_EQ(progress.cancelButton()->text(), "Cancel");
