@@ -2,6 +2,7 @@
 
 #include "ocr/plugin/AbortGuard.h"
 #include "ocr/plugin/ModelLocation.h"
+#include "ocr/plugin/OpenMpLimit.h"
 #include "ocr/plugin/PagePool.h"
 #include "ocr/plugin/PagePrep.h"
 
@@ -206,6 +207,7 @@ IevStatus RecognizerImpl::Recognize(EngineImage* image, const EngineRect& rect,
         require(out);
         checkReserved(reserved);
         api();
+        preferOneThread(); // the host may call from a thread of its own
         if (!image)
             throw EngineFailure{kBadPicture, "There is no picture to recognize"};
         auto* own = dynamic_cast<ImageImpl*>(image);

@@ -2,6 +2,7 @@
 
 #include "ocr/plugin/AbortGuard.h"
 #include "ocr/plugin/ErrorInfo.h"
+#include "ocr/plugin/OpenMpLimit.h"
 #include "ocr/plugin/PagePrep.h"
 
 #include <leptonica/allheaders.h>
@@ -451,6 +452,7 @@ bool EnginePool::read(tesseract::TessBaseAPI& main, Pix* page, int dpi, int size
         try {
             threads.emplace_back([&, i] {
                 try {
+                    preferOneThread();
                     const bool finished = runGuardedInside([&] {
                         tesseract::TessBaseAPI* h = helper(i);
                         if (!h)

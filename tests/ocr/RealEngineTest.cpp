@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -755,6 +756,36 @@ TEST_F(ReadingFromAfar, ProgressMovesUpToTheEndAndNeverBack) {
             std::count_if(seen.begin(), seen.end(), [](int p) { return p > 0 && p < 100; });
         EXPECT_GE(between, 3) << ::testing::PrintToString(seen);
     }
+}
+
+int threadsNow() {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+TEST_F(ReadingFromAfar, OneInstanceReadsOnTheCallersThreadAloneWhicheverThatIs) {
+    if (std::getenv("OMP_THREAD_LIMIT") || std::getenv("OMP_NUM_THREADS"))
+        GTEST_SKIP() << "the user's own OpenMP limits apply";
+    useInstances(1);
+    ocr::PrepareRecognizer(*binding, ocr());
+    const int before = threadsNow();
+    iev::ComPtr<iev::RecognizedText> result;
+    std::atomic<bool> finished{false};
+    int most = 0;
+    std::thread reader([&] {
+        EXPECT_EQ(recognize(result), iev::kOk);
+        finished = true;
+    });
+    while (!finished) {
+        most = std::max(most, threadsNow());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    reader.join();
+    EXPECT_EQ(most, before + 1) << "OpenMP teams were started for the reader";
 }
 
 TEST_F(ReadingFromAfar, RequestCancelStopsTheReadingOnTheWayWithAbort) {
