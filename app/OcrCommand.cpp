@@ -83,6 +83,9 @@ void TMainForm::PrepareRecognizer() {
 }
 
 void TMainForm::dxBarButtonOCRClick() {
+    // The recognizer is the engine thread's until the reading ends.
+    if (isReading())
+        return;
     // A close asked for while the engine read comes once the command is over,
     // however it ends.
     struct CloseAfter {

@@ -118,6 +118,9 @@ TEST_F(ReadingWindowTest, WhatWouldChangeThePageOrTheTextIsOffWhileTheEngineRead
             EXPECT_FALSE(button->isEnabled());
         EXPECT_EQ(f.ribbon()->shortcutItem(Qt::CTRL | Qt::Key_S), nullptr);
         EXPECT_NE(QGuiApplication::overrideCursor(), nullptr);
+        // Reached some other way, the command leaves the busy recognizer alone.
+        f.dxBarButtonOCRClick();
+        EXPECT_EQ(count("PrepareStepA"), 1u);
 
         // The pane takes no typing; the picture takes no drop; zoom still works.
         EXPECT_TRUE(f.MemoDoc->isReadOnly());
