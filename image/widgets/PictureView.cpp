@@ -284,6 +284,14 @@ void PictureView::updateCursor(const QPoint& p) {
         viewport()->setCursor(shape);
 }
 
+void PictureView::setSelectable(bool on) {
+    selectable_ = on;
+    if (on || drag_ == Drag::None)
+        return;
+    drag_ = Drag::None;
+    scrollTimer_.stop();
+}
+
 void PictureView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || picture().isEmpty() || !selectable_) {
         QAbstractScrollArea::mousePressEvent(event);

@@ -54,8 +54,9 @@ public:
     // Clamped to the picture; empty removes.
     void setSelection(const PixelRect& rect) { doc_->setSelection(rect); }
     void removeSelection() { doc_->removeSelection(); }
-    // Whether the mouse draws a selection (off for previews).
-    void setSelectable(bool on) { selectable_ = on; }
+    // Whether the mouse draws a selection (off for previews, and while the
+    // picture is being read). Turning it off ends a drag on the way.
+    void setSelectable(bool on);
 
     PictureHistory& history() { return doc_->historyForEdit(); }
     const PictureHistory& history() const { return doc_->history(); }

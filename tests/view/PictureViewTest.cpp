@@ -243,6 +243,28 @@ TEST_F(PictureViewTest, AClickWithoutADragChangesNothingAndADragReplaces) {
     EXPECT_EQ(view.selection(), (PixelRect{60, 50, 80, 70}));
 }
 
+TEST_F(PictureViewTest, WhileNotSelectableTheMouseLeavesTheSelectionAlone) {
+    show(400, 300, grayPicture(100, 80));
+    view.setZoom(200);
+    const QPoint o = view.pictureRectInViewport().topLeft();
+    // A drag on the way when selecting is turned off ends where it was.
+    mouse(QEvent::MouseButtonPress, o + QPoint(20, 20), Qt::LeftButton);
+    mouse(QEvent::MouseMove, o + QPoint(60, 60), Qt::LeftButton);
+    const PixelRect drawn = view.selection();
+    ASSERT_TRUE(view.hasSelection());
+    view.setSelectable(false);
+    mouse(QEvent::MouseMove, o + QPoint(120, 100), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, o + QPoint(120, 100), Qt::NoButton);
+    EXPECT_EQ(view.selection(), drawn);
+    // Neither a new drag nor a click outside changes it.
+    drag(o + QPoint(100, 100), o + QPoint(180, 150));
+    click(o + QPoint(190, 150));
+    EXPECT_EQ(view.selection(), drawn);
+    view.setSelectable(true);
+    click(o + QPoint(190, 150));
+    EXPECT_FALSE(view.hasSelection());
+}
+
 TEST_F(PictureViewTest, MoveAndResizeOnceDrawn) {
     show(400, 300, grayPicture(100, 80));
     view.setZoom(200);
