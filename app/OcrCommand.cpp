@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 constexpr char kEngineLanguage[] = ":ENG";
@@ -42,7 +44,8 @@ public:
         // The window takes input while the engine reads: the pointer that
         // says so, not the hourglass alone.
         QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
-        // The window system gets the cursor before the work blocks the loop.
+        // The window system gets the cursor before the preparation, which
+        // still runs on this thread.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         shown_ = true;
     }
