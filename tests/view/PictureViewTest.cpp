@@ -261,8 +261,8 @@ TEST_F(PictureViewTest, WhileNotSelectableTheMouseLeavesTheSelectionAlone) {
     click(o + QPoint(190, 150));
     EXPECT_EQ(view.selection(), drawn);
     view.setSelectable(true);
-    click(o + QPoint(190, 150));
-    EXPECT_FALSE(view.hasSelection());
+    drag(o + QPoint(100, 100), o + QPoint(180, 150));
+    EXPECT_EQ(view.selection(), (PixelRect{50, 50, 90, 75}));
 }
 
 TEST_F(PictureViewTest, MoveAndResizeOnceDrawn) {
