@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qm::cli {
 
@@ -18,6 +19,7 @@ enum Exit : int {
 struct Streams {
     std::ostream& out;
     std::ostream& err;
+    bool errIsTerminal = false; // progress is shown only then
 };
 
 // A subcommand gets the arguments after its name.
@@ -48,6 +50,10 @@ struct PictureArgs {
 // io.err and returns false on bad arguments.
 bool parsePictureArgs(std::span<const std::string> args, bool wantOutput, PictureArgs& parsed,
                       const Streams& io);
+
+// Parses `FILE... [--page N]`: one file or more.
+bool parsePictureFiles(std::span<const std::string> args, std::vector<std::string>& files,
+                       int& page, bool& pageGiven, const Streams& io);
 
 bool wantsHelp(std::span<const std::string> args);
 

@@ -1,4 +1,6 @@
 #include "cli/OcrPdf.h"
+#include "cli/OrderedRun.h"
+#include "cli/Progress.h"
 
 #include "base/Error.h"
 #include "image/Convert.h"
@@ -11,6 +13,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <ostream>
 
 namespace qm::cli {
@@ -59,20 +62,44 @@ std::vector<pdf::PageWord> recognizeWords(const EngineBinding& binding,
 
 } // namespace
 
-int writeSearchablePdf(const std::string& file, const std::string& out,
-                       const EngineBinding& binding, iev::TIEVisionOCR& recognizer,
-                       const Streams& io) {
-    const int pages = std::max(1, countPictureFilePages(file));
+int writeSearchablePdf(const std::string& file, int pages, const std::string& out,
+                       EngineSet& engines, int workers, const Streams& io) {
+    struct Page {
+        std::optional<Picture> picture;
+        std::vector<pdf::PageWord> words;
+    };
     pdf::SearchablePdfWriter writer;
-    for (int page = 0; page < pages; ++page) {
-        LoadOutcome outcome = loadPictureFile(file, page);
-        if (!outcome.picture) {
-            io.err << "Page " << page + 1 << " of \"" << fullPath(file) << "\" could not be read\n";
-            return kFailed;
-        }
-        const Picture& picture = *outcome.picture;
-        writer.addPage(picture, recognizeWords(binding, recognizer, picture));
-    }
+    Progress progress(io.err, io.errIsTerminal, "page", pages);
+    bool complete = true;
+    progress.show(1);
+    runOrdered(
+        pages, workers,
+        [&](int page) {
+            Page p;
+            p.picture = loadPictureFile(file, page).picture;
+            return p;
+        },
+        [&](int w, Page&& p) {
+            if (p.picture) {
+                EngineSet::Engine& engine = engines.engine(w);
+                p.words = recognizeWords(*engine.binding, *engine.recognizer.get(), *p.picture);
+            }
+            return std::move(p);
+        },
+        [&](int page, Page&& p) {
+            if (!p.picture) {
+                progress.clear();
+                io.err << "Page " << page + 1 << " of \"" << fullPath(file)
+                       << "\" could not be read\n";
+                return complete = false;
+            }
+            writer.addPage(*p.picture, p.words);
+            progress.show(page + 2);
+            return true;
+        });
+    progress.clear();
+    if (!complete)
+        return kFailed;
     const std::string bytes = writer.finish();
     text::LocalFileSystem files;
     files.writeFile(QString::fromLocal8Bit(out),

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace qm::cli {
 
 namespace {
@@ -20,7 +22,7 @@ const Command kCommands[] = {
      &runInfo},
     {"decode", "FILE [--page N] OUT.pam", "decode a picture file into a PAM file", kDecodeHelp,
      &runDecode},
-    {"ocr", "FILE [--page N] [--rect X,Y,W,H] [--pdf OUT.pdf]",
+    {"ocr", "FILE... [--page N | --all-pages] [--rect X,Y,W,H] [-j N] [--pdf OUT.pdf]",
      "recognise a picture's text as the application does", kOcrHelp, &runOcr},
 };
 
@@ -36,7 +38,7 @@ void printOverview(std::ostream& out) {
 
 int run(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    const Streams io{std::cout, std::cerr};
+    const Streams io{std::cout, std::cerr, ::isatty(STDERR_FILENO) != 0};
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         printOverview(args.empty() ? std::cerr : std::cout);
         return args.empty() ? kUsage : kOk;
