@@ -35,7 +35,7 @@ const std::string_view kOcrHelp =
     "                  instance using one core's share; the output keeps the input\n"
     "                  order. Default: one per core; at most 16, as each instance\n"
     "                  holds its own copy of the language model (about 30 MB for\n"
-    "                  English). -j 1 reads one at a time, each page on every core\n"
+    "                  English). With -j 1 one page at a time may use every core\n"
     "  --timings       report on standard error how long each stage took (summed\n"
     "                  over pages and engine instances)\n"
     "  --pdf OUT.pdf   recognise every page of FILE instead and write them into one\n"
@@ -133,7 +133,8 @@ public:
     TextOutput(const Streams& io, const std::vector<std::string>& files)
         : io_(io), files_(files), shown_(files.size(), false), breaks_(files.size(), 0) {}
 
-    void page(const Job& job, const Read& read) {
+    // False once standard output cannot be written any more.
+    bool page(const Job& job, const Read& read) {
         const std::size_t f = std::size_t(job.file);
         if (!job.firstOfFile)
             ++breaks_[f];
@@ -149,12 +150,13 @@ public:
             shown_[f] = anyShown_ = true;
         }
         if (!shown_[f])
-            return;
+            return true;
         io_.out << std::string(std::size_t(breaks_[f]), '\f') << read.text;
         if (breaks_[f] > 0 || !read.text.empty())
             endsLine_ = !read.text.empty() && read.text.back() == '\n';
         breaks_[f] = 0;
         io_.out.flush();
+        return io_.out.good();
     }
     bool failed() const { return failed_; }
 
@@ -247,12 +249,17 @@ int runOcr(std::span<const std::string> args, const Streams& io) {
                                : pageName(o.files[std::size_t(job.file)], job) + ": " + read.error)
                        << "\n";
             }
-            output.page(job, read);
+            if (!output.page(job, read))
+                return false; // the rest would go nowhere
             if (i + 1 < int(jobs.size()))
                 progress.show(i + 2);
             return true;
         });
     progress.clear();
+    if (!io.out.good()) {
+        io.err << "The text could not be written to standard output\n";
+        return kFailed;
+    }
 
     if (o.timings) {
         double recognizerMs = 0, recognitionMs = 0;
