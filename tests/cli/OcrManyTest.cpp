@@ -142,7 +142,7 @@ TEST_F(OcrMany, AllPagesIntoAPdfKeepTheirOrder) {
 TEST(OcrManyArgs, BadCombinationsAreUsageErrors) {
     // Refused before any file is read.
     const std::string file = kPages + "12.tif";
-    const std::string pdf = (fs::temp_directory_path() / "qm-never.pdf").string();
+    const std::string pdf = (fs::temp_directory_path() / "qm-ocrmany-never.pdf").string();
     const struct {
         std::vector<std::string> args;
         std::string message;
