@@ -2,12 +2,18 @@
 
 #include <csetjmp>
 #include <csignal>
+#include <mutex>
 
 namespace iev::plugin {
 
 namespace {
 
 thread_local sigjmp_buf* t_jump = nullptr;
+// Recognizers may read on several threads at once: the first guarded call to
+// come in installs the handler, the last to leave puts the earlier one back.
+std::mutex g_lock;
+int g_guarded = 0;
+bool g_installed = false;
 struct sigaction g_previous {};
 
 void onAbort(int sig) {
@@ -23,21 +29,26 @@ void onAbort(int sig) {
 } // namespace
 
 bool runGuarded(const std::function<void()>& work) {
-    struct sigaction action {};
-    action.sa_handler = &onAbort;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_NODEFER;
-    struct sigaction previous {};
-    if (sigaction(SIGABRT, &action, &previous) != 0) {
-        work();
-        return true;
+    {
+        std::lock_guard lock(g_lock);
+        if (g_guarded++ == 0) {
+            struct sigaction action {};
+            action.sa_handler = &onAbort;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_NODEFER;
+            g_installed = sigaction(SIGABRT, &action, &g_previous) == 0;
+        }
     }
-    g_previous = previous;
     // Put back on every way out: finished, jumped back from an abort, or thrown.
-    struct Restore {
-        const struct sigaction& previous;
-        ~Restore() { sigaction(SIGABRT, &previous, nullptr); }
-    } restore{previous};
+    struct Leave {
+        ~Leave() {
+            std::lock_guard lock(g_lock);
+            if (--g_guarded == 0 && g_installed) {
+                sigaction(SIGABRT, &g_previous, nullptr);
+                g_installed = false;
+            }
+        }
+    } leave;
     return runGuardedInside(work);
 }
 
