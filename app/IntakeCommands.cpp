@@ -20,27 +20,6 @@ namespace names = qm::ribbon::names;
 
 namespace {
 
-// The load routine's view of the window: its picture view, buttons and status line.
-class WindowIntake final : public qm::IntakeTarget {
-public:
-    explicit WindowIntake(TMainForm& form) : form_(form) {}
-    void removeSelection() override { form_.ImageEnVect->removeSelection(); }
-    const qm::Picture& picture() const override { return form_.ImageEnVect->picture(); }
-    void setPicture(qm::Picture picture) override {
-        form_.ImageEnVect->setPicture(std::move(picture));
-    }
-    qm::PictureHistory& history() override { return form_.ImageEnVect->history(); }
-    int pageIndex() const override { return form_.ImageEnVect->pageIndex(); }
-    void fitWhole() override { form_.ImageEnVect->fitWhole(); }
-    void updateUndoRedoButtons() override { form_.UpdateUndoRedoButtons(); }
-    void setStatusLine(const std::string& text) override {
-        form_.dxStatusBarPanel->setText(QString::fromStdString(text));
-    }
-
-private:
-    TMainForm& form_;
-};
-
 // The reason as a sentence of its own; libraries give theirs in lower case
 // and without a full stop.
 QString reasonSentence(const std::string& reason) {
@@ -67,20 +46,29 @@ QString unreadablePictureText(const QString& fullPath, const std::string& reason
 } // namespace
 
 void TMainForm::LoadImageFile(const QString& fileName) {
-    WindowIntake target(*this);
     const std::string name = QFile::encodeName(fileName).toStdString();
-    const qm::FileIntake intake = qm::loadImageFileInto(target, name);
+    const qm::FileIntake intake =
+        qm::loadImageFileInto(ImageEnVect->document(), name, ImageEnVect->pageIndex());
+    if (intake.read) {
+        ShowTakenInPicture();
+        return;
+    }
     // Said here rather than in the load, so every way in (start-up, Open,
     // command line, drop, paste of a file) tells the user alike.
-    if (!intake.read)
-        qm::showInformation(
-            unreadablePictureText(QFile::decodeName(qm::fullPath(name).c_str()), intake.reason));
+    qm::showInformation(
+        unreadablePictureText(QFile::decodeName(qm::fullPath(name).c_str()), intake.reason));
 }
 
 void TMainForm::PastePicture(qm::Picture picture) {
-    WindowIntake target(*this);
-    qm::takeInPicture(target, std::move(picture));
+    qm::takeInPicture(ImageEnVect->document(), std::move(picture));
+    ShowTakenInPicture();
     FFileName.clear(); // a pasted picture has no file name
+}
+
+void TMainForm::ShowTakenInPicture() {
+    ImageEnVect->fitWhole();
+    UpdateUndoRedoButtons();
+    WriteStatusLine();
 }
 
 void TMainForm::UpdateUndoRedoButtons() {

@@ -69,6 +69,8 @@ public:
     void LoadImageFile(const QString& fileName);
     void UpdateUndoRedoButtons();
     void WriteStatusLine();
+    // After a picture came in: fitted, buttons and status line refreshed.
+    void ShowTakenInPicture();
     void dxBarButtonOpenClick();
     // Open's second half: the page index, the remembered name, the load.
     void OpenPictureFile(const QString& fileName, int pageIndex);

@@ -1,46 +1,46 @@
 #include "image/Intake.h"
 
 #include "image/Convert.h"
-#include "image/StatusLine.h"
 #include "image/formats/LoadOperation.h"
+
+#include <utility>
 
 namespace qm {
 
 namespace {
 
-// What every intake ends with, on the picture now in the view.
-void finishIntake(IntakeTarget& target) {
-    if (target.picture().kind() == PixelKind::Bw1) {
+// Every intake: the new picture in place of the old, with nothing of the old
+// one's selection or history left.
+void takeIn(PictureDoc& doc, Picture picture, std::optional<PictureFile> file) {
+    PictureDoc::Batch batch(doc);
+    doc.removeSelection();
+    doc.setPicture(std::move(picture));
+    if (doc.picture().kind() == PixelKind::Bw1) {
         // Recorded like any processing step; the history is emptied below.
-        target.history().saveUndo(target.picture(), kConvertTo24BitCaption);
-        target.setPicture(toRgb24(target.picture()));
+        doc.historyForEdit().saveUndo(doc.picture(), kConvertTo24BitCaption);
+        doc.setPicture(toRgb24(doc.picture()));
     }
-    target.fitWhole();
-    target.history().clearUndo();
-    target.history().clearRedo();
-    target.updateUndoRedoButtons();
-    const Picture& p = target.picture();
-    target.setStatusLine(statusLineText(p.width(), p.height()));
+    doc.historyForEdit().clearUndo();
+    doc.historyForEdit().clearRedo();
+    doc.historyEdited();
+    doc.setFile(std::move(file));
 }
 
 } // namespace
 
-FileIntake loadImageFileInto(IntakeTarget& target, const std::string& fileName) {
-    LoadOutcome outcome = loadPictureFile(fileName, target.pageIndex());
+FileIntake loadImageFileInto(PictureDoc& doc, const std::string& fileName, int pageIndex) {
+    LoadOutcome outcome = loadPictureFile(fileName, pageIndex);
     FileIntake result{outcome.picture.has_value(), outcome.aborted, std::move(outcome.reason)};
     // Nothing read: the picture and everything about it stay as the user left them.
     if (!outcome.picture)
         return result;
-    target.removeSelection();
-    target.setPicture(std::move(*outcome.picture));
-    finishIntake(target);
+    takeIn(doc, std::move(*outcome.picture),
+           PictureFile{fullPath(fileName), pageIndex, std::max(outcome.pageCount, 1)});
     return result;
 }
 
-void takeInPicture(IntakeTarget& target, Picture picture) {
-    target.removeSelection();
-    target.setPicture(std::move(picture));
-    finishIntake(target);
+void takeInPicture(PictureDoc& doc, Picture picture) {
+    takeIn(doc, std::move(picture), std::nullopt);
 }
 
 } // namespace qm

@@ -2,6 +2,7 @@
 #include "base/Error.h"
 #include "image/HistoryButtons.h"
 #include "image/StatusLine.h"
+#include "image/formats/LoadOperation.h"
 
 #include <filesystem>
 #include <fstream>
@@ -12,38 +13,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Stands in for the main window and its view; records the order of the steps.
-class FakeTarget : public IntakeTarget {
-public:
-    std::vector<std::string> steps;
-    Picture pic;
-    PictureHistory hist;
-    bool selection = true;
-    int page = 0;
-    std::string status = "(untouched)";
-    int undoCountAtButtons = -1;
-    std::string undoHint;
-
-    void removeSelection() override {
-        selection = false;
-        steps.push_back("removeSelection");
+// A document with a picture, a selection and one step of each history.
+struct Edited {
+    PictureDoc doc;
+    std::vector<PictureDoc::Changes> told;
+    explicit Edited(Picture picture) {
+        doc.historyForEdit().setLimit(5);
+        doc.setPicture(std::move(picture));
+        doc.setSelection({1, 1, 3, 3});
+        doc.historyForEdit().saveUndo(Picture(4, 4, PixelKind::Gray8), "Rotate 90.00");
+        doc.historyForEdit().saveRedo(Picture(4, 4, PixelKind::Gray8), "CropSel");
+        doc.setFile(PictureFile{"/before.png", 0, 1});
+        doc.addObserver([this](PictureDoc::Changes c) { told.push_back(c); });
     }
-    const Picture& picture() const override { return pic; }
-    void setPicture(Picture p) override {
-        pic = std::move(p);
-        steps.push_back("setPicture");
-    }
-    PictureHistory& history() override { return hist; }
-    int pageIndex() const override { return page; }
-    void fitWhole() override { steps.push_back("fitWhole"); }
-    void updateUndoRedoButtons() override {
-        undoCountAtButtons = hist.undoCount();
-        undoHint = undoButtonState(hist).hint;
-        steps.push_back("buttons");
-    }
-    void setStatusLine(const std::string& text) override {
-        status = text;
-        steps.push_back("status");
+    // Untouched since it was made.
+    void expectUntouched(int width, PixelKind kind, const std::string& what) const {
+        EXPECT_TRUE(told.empty()) << what;
+        EXPECT_TRUE(doc.hasSelection()) << what;
+        EXPECT_EQ(doc.picture().width(), width) << what;
+        EXPECT_EQ(doc.picture().kind(), kind) << what;
+        EXPECT_EQ(doc.history().undoCount(), 1) << what;
+        EXPECT_EQ(doc.history().redoCount(), 1) << what;
+        EXPECT_EQ(doc.file()->path, "/before.png") << what;
     }
 };
 
@@ -88,45 +79,54 @@ TEST(HistoryButtons, HintsKeepTheTrailingBlankAndNameTheNewestEntry) {
     EXPECT_EQ(redoButtonState(h), (HistoryButtonState{true, "Redo Rotate -90.00"}));
 }
 
-TEST(Intake, ReadFileReplacesFitsEmptiesHistoryAndWritesStatus) {
+TEST(Intake, ReadFileReplacesThePictureEmptiesHistoryAndNotesTheFileInOneChange) {
     const fs::path file = writeFile("qm-intake-640x480.ppm", ppm(640, 480));
-    FakeTarget t;
-    t.pic = grayPicture(10, 10);
-    t.hist.setLimit(5);
-    t.hist.saveUndo(t.pic, "Rotate 90.00");
-    t.hist.saveRedo(t.pic, "CropSel");
-    const FileIntake result = loadImageFileInto(t, file.string());
+    Edited t(grayPicture(10, 10));
+    const FileIntake result = loadImageFileInto(t.doc, file.string(), 0);
     EXPECT_TRUE(result.read);
     EXPECT_FALSE(result.aborted);
     EXPECT_EQ(result.reason, "");
-    EXPECT_EQ(t.steps, (std::vector<std::string>{"removeSelection", "setPicture", "fitWhole",
-                                                 "buttons", "status"}));
-    EXPECT_EQ(t.pic.width(), 640);
-    EXPECT_EQ(t.pic.kind(), PixelKind::Rgb24);
-    EXPECT_FALSE(t.selection);
-    EXPECT_EQ(t.hist.undoCount(), 0);
-    EXPECT_EQ(t.hist.redoCount(), 0);
-    EXPECT_EQ(t.undoCountAtButtons, 0);
-    EXPECT_EQ(t.undoHint, "Undo ");
-    EXPECT_EQ(t.status, " Height: 480 pixels  Width: 640 pixels ");
+    EXPECT_EQ(t.told, (std::vector<PictureDoc::Changes>{
+                          PictureDoc::PictureChanged | PictureDoc::SelectionChanged |
+                          PictureDoc::HistoryChanged | PictureDoc::FileChanged}));
+    EXPECT_EQ(t.doc.picture().width(), 640);
+    EXPECT_EQ(t.doc.picture().kind(), PixelKind::Rgb24);
+    EXPECT_FALSE(t.doc.hasSelection());
+    EXPECT_EQ(t.doc.history().undoCount(), 0);
+    EXPECT_EQ(t.doc.history().redoCount(), 0);
+    EXPECT_EQ(undoButtonState(t.doc.history()).hint, "Undo ");
+    ASSERT_NE(t.doc.file(), nullptr);
+    EXPECT_EQ(t.doc.file()->path, fullPath(file.string()));
+    EXPECT_EQ(t.doc.file()->pageIndex, 0);
+    EXPECT_EQ(t.doc.file()->pageCount, 1);
 }
 
 TEST(Intake, BlackAndWhiteBecomes24BitWithTheSameLookAndNoHistory) {
     const fs::path file = writeFile("qm-intake-bw.pbm", pbm());
-    FakeTarget t;
-    t.hist.setLimit(5);
-    loadImageFileInto(t, file.string());
-    ASSERT_EQ(t.pic.kind(), PixelKind::Rgb24);
-    EXPECT_EQ(t.pic.width(), 16);
-    EXPECT_EQ(t.pic.height(), 2);
-    EXPECT_EQ(t.pic.row(0)[0], 0);       // black stays black
-    EXPECT_EQ(t.pic.row(0)[8 * 3], 255); // white stays white
-    EXPECT_EQ(t.pic.row(1)[0], 255);
-    EXPECT_EQ(t.hist.undoCount(), 0); // the conversion's entry is discarded
-    EXPECT_EQ(t.undoHint, "Undo ");
-    EXPECT_EQ(t.steps, (std::vector<std::string>{"removeSelection", "setPicture", "setPicture",
-                                                 "fitWhole", "buttons", "status"}));
-    EXPECT_EQ(t.status, " Height: 2 pixels  Width: 16 pixels ");
+    Edited t(grayPicture(10, 10));
+    loadImageFileInto(t.doc, file.string(), 0);
+    const Picture& pic = t.doc.picture();
+    ASSERT_EQ(pic.kind(), PixelKind::Rgb24);
+    EXPECT_EQ(pic.width(), 16);
+    EXPECT_EQ(pic.height(), 2);
+    EXPECT_EQ(pic.row(0)[0], 0);       // black stays black
+    EXPECT_EQ(pic.row(0)[8 * 3], 255); // white stays white
+    EXPECT_EQ(pic.row(1)[0], 255);
+    EXPECT_EQ(t.doc.history().undoCount(), 0); // the conversion's entry is discarded
+    EXPECT_EQ(undoButtonState(t.doc.history()).hint, "Undo ");
+    EXPECT_EQ(t.told.size(), 1u); // the conversion is no change of its own
+}
+
+TEST(Intake, APictureWithoutAFileIsTakenInAlikeAndHasNoFile) {
+    Edited t(grayPicture(10, 10));
+    Picture bw(16, 2, PixelKind::Bw1);
+    takeInPicture(t.doc, std::move(bw));
+    EXPECT_EQ(t.doc.picture().kind(), PixelKind::Rgb24);
+    EXPECT_FALSE(t.doc.hasSelection());
+    EXPECT_EQ(t.doc.history().undoCount(), 0);
+    EXPECT_EQ(t.doc.history().redoCount(), 0);
+    EXPECT_EQ(t.doc.file(), nullptr);
+    EXPECT_EQ(t.told.size(), 1u);
 }
 
 TEST(Intake, AFileThatYieldsNoPictureTouchesNothing) {
@@ -142,21 +142,12 @@ TEST(Intake, AFileThatYieldsNoPictureTouchesNothing) {
         {writeFile("qm-intake.pdf", "%PDF-1.4\n"), ""},
     };
     for (const Case& c : cases) {
-        FakeTarget t;
-        t.pic = Picture(8, 6, PixelKind::Bw1); // not even converted
-        t.hist.setLimit(5);
-        t.hist.saveUndo(grayPicture(4, 4), "CropSel");
-        t.hist.saveRedo(grayPicture(4, 4), "CropSel");
-        const FileIntake result = loadImageFileInto(t, c.name.string());
+        Edited t(Picture(8, 6, PixelKind::Bw1)); // not even converted
+        const FileIntake result = loadImageFileInto(t.doc, c.name.string(), 0);
         EXPECT_FALSE(result.read) << c.name;
         EXPECT_TRUE(result.aborted) << c.name;
         EXPECT_EQ(result.reason, c.reason) << c.name;
-        EXPECT_TRUE(t.steps.empty()) << c.name;
-        EXPECT_TRUE(t.selection) << c.name;
-        EXPECT_EQ(t.pic.kind(), PixelKind::Bw1) << c.name;
-        EXPECT_EQ(t.hist.undoCount(), 1) << c.name;
-        EXPECT_EQ(t.hist.redoCount(), 1) << c.name;
-        EXPECT_EQ(t.status, "(untouched)") << c.name;
+        t.expectUntouched(8, PixelKind::Bw1, c.name.string());
     }
 }
 
@@ -164,49 +155,37 @@ TEST(Intake, ADamagedFileThatYieldsPartOfAPictureLoadsThatPart) {
     // A 4 x 3 PPM whose last row is missing: the two rows before it are read.
     const std::string cut = ppm(4, 3).substr(0, ppm(4, 3).size() - 4 * 3);
     const fs::path file = writeFile("qm-intake-partial.ppm", cut);
-    FakeTarget t;
-    t.pic = grayPicture(30, 20);
-    t.hist.setLimit(5);
-    t.hist.saveUndo(t.pic, "CropSel");
-    const FileIntake result = loadImageFileInto(t, file.string());
+    Edited t(grayPicture(30, 20));
+    const FileIntake result = loadImageFileInto(t.doc, file.string(), 0);
     EXPECT_TRUE(result.read);
     EXPECT_TRUE(result.aborted);
-    EXPECT_EQ(t.pic.width(), 4);
-    EXPECT_EQ(t.pic.height(), 2);
-    EXPECT_FALSE(t.selection);
-    EXPECT_EQ(t.hist.undoCount(), 0);
-    EXPECT_EQ(t.status, " Height: 2 pixels  Width: 4 pixels ");
+    EXPECT_EQ(t.doc.picture().width(), 4);
+    EXPECT_EQ(t.doc.picture().height(), 2);
+    EXPECT_FALSE(t.doc.hasSelection());
+    EXPECT_EQ(t.doc.history().undoCount(), 0);
 }
 
 TEST(Intake, MissingFileRaisesAndTouchesNothing) {
-    FakeTarget t;
-    t.pic = grayPicture(30, 20);
-    t.hist.setLimit(5);
-    t.hist.saveUndo(t.pic, "CropSel");
+    Edited t(grayPicture(30, 20));
     const std::string name = (fs::temp_directory_path() / "qm-no-such-page.png").string();
     try {
-        loadImageFileInto(t, name);
+        loadImageFileInto(t.doc, name, 0);
         FAIL() << "no error";
     } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()),
                   "Cannot open file \"" + name + "\". No such file or directory");
     }
-    EXPECT_TRUE(t.steps.empty());
-    EXPECT_TRUE(t.selection);
-    EXPECT_EQ(t.pic.width(), 30);
-    EXPECT_EQ(t.hist.undoCount(), 1);
-    EXPECT_EQ(t.status, "(untouched)");
+    t.expectUntouched(30, PixelKind::Gray8, name);
 }
 
-TEST(Intake, ReadsThePageAtThePageIndex) {
-    const fs::path multi = fs::path(QM_TESTDATA) / "formats/tiff/pillow/multipage.tiff";
-    if (!fs::exists(multi))
-        GTEST_SKIP() << "no multi-page fixture";
-    FakeTarget first, third;
-    third.page = 2;
-    loadImageFileInto(first, multi.string());
-    loadImageFileInto(third, multi.string());
-    ASSERT_FALSE(first.pic.isEmpty());
-    ASSERT_FALSE(third.pic.isEmpty());
-    EXPECT_FALSE(first.pic == third.pic); // different pages
+TEST(Intake, ReadsThePageAtThePageIndexAndNotesIt) {
+    const std::string multi = std::string(QM_SOURCE_DIR) + "/tests/fixtures/three-pages.tif";
+    PictureDoc first, third;
+    loadImageFileInto(first, multi, 0);
+    loadImageFileInto(third, multi, 2);
+    EXPECT_EQ(first.picture().width(), 5);
+    EXPECT_EQ(third.picture().width(), 9); // different pages
+    ASSERT_NE(third.file(), nullptr);
+    EXPECT_EQ(third.file()->pageIndex, 2);
+    EXPECT_EQ(third.file()->pageCount, 3);
 }
