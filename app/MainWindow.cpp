@@ -8,6 +8,7 @@
 #include "app/ribbon/Ribbon.h"
 #include "app/ribbon/RibbonWidgets.h"
 #include "image/widgets/PictureView.h"
+#include "text/widgets/PageBreakEdit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -37,6 +38,7 @@ constexpr Binding kBindings[] = {
     {names::dxBarButtonOpen, &TMainForm::dxBarButtonOpenClick},
     {names::dxBarLargeButtonScan, &TMainForm::dxBarLargeButtonScanClick},
     {names::dxBarButtonOCR, &TMainForm::dxBarButtonOCRClick},
+    {names::dxBarButtonRecognizeAllPages, &TMainForm::dxBarButtonRecognizeAllPagesClick},
     {names::dxBarLargeButtonFitImage, &TMainForm::dxBarLargeButtonFitImageClick},
     {names::dxBarButtonFitWidth, &TMainForm::dxBarButtonFitWidthClick},
     {names::dxBarLargeButtonEnlarge, &TMainForm::dxBarLargeButtonEnlargeClick},
@@ -131,7 +133,7 @@ void TMainForm::buildDesign() {
     PanelImage->layout()->addWidget(ImageEnVect);
 
     PanelDocument = new Panel("PanelDocument", Splitter);
-    MemoDoc = new QPlainTextEdit(PanelDocument);
+    MemoDoc = new qm::text::PageBreakEdit(PanelDocument);
     MemoDoc->setObjectName(QStringLiteral("MemoDoc"));
     MemoDoc->setAccessibleName(QStringLiteral("Text"));
     MemoDoc->setFont(tahoma(13));

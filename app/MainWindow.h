@@ -89,6 +89,10 @@ public:
     // the window stays alive; dxBarButtonOCRClick returns once the text is in
     // the pane, or once the reading failed or was cancelled.
     void dxBarButtonOCRClick();
+    // Reads every page of the shown picture's file into the pane, a form feed
+    // line between pages; a picture without a file or with one page is read
+    // as OCR reads it. The view keeps its picture throughout.
+    void dxBarButtonRecognizeAllPagesClick();
     bool isReading() const;
     // Stops the running recognition: the pane keeps its text, nothing is said.
     void CancelRecognition();
@@ -170,6 +174,12 @@ private:
     void EndReading();
     void focusChanged(QWidget* old, QWidget* now);
     void settlePaneText();
+    // Pages of the file the shown picture came from; 0 without one.
+    int sourcePageCount() const;
+    struct CloseAfterReading {
+        TMainForm* form;
+        ~CloseAfterReading();
+    };
 
     enum class Pane { None, Picture, Text };
     Pane paneOf(const QWidget* widget) const;

@@ -2,10 +2,13 @@
 #include "app/MainWindow.h"
 
 #include "app/RecognitionProgress.h"
+#include "image/formats/LoadOperation.h"
 #include "image/widgets/PictureView.h"
 #include "ocr/BackgroundWait.h"
 #include "ocr/EngineBinding.h"
 #include "ocr/OcrCommand.h"
+#include "ocr/PageReading.h"
+#include "text/Encoding.h"
 #include "text/widgets/PlainTextPane.h"
 
 #include <QApplication>
@@ -85,24 +88,57 @@ void TMainForm::PrepareRecognizer() {
     qm::ocr::PrepareRecognizer(engine(), *FOCR);
 }
 
+// A close asked for while the engine read comes once the command is over,
+// however it ends.
+TMainForm::CloseAfterReading::~CloseAfterReading() {
+    if (!std::exchange(form->closeAfterReading_, false))
+        return;
+    QTimer::singleShot(0, form, [f = form] { f->close(); });
+}
+
 void TMainForm::dxBarButtonOCRClick() {
     // The recognizer is the engine thread's until the reading ends.
     if (isReading())
         return;
-    // A close asked for while the engine read comes once the command is over,
-    // however it ends.
-    struct CloseAfter {
-        TMainForm* form;
-        ~CloseAfter() {
-            if (!std::exchange(form->closeAfterReading_, false))
-                return;
-            QTimer::singleShot(0, form, [f = form] { f->close(); });
-        }
-    } closeAfter{this};
+    const CloseAfterReading closeAfter{this};
     ViewSource view(*ImageEnVect);
     qm::text::PlainTextPane pane(*MemoDoc);
     HourglassCursor cursor;
     qm::ocr::runOcrCommand(engine(), ChosenRecognizer(), view, pane, cursor, {}, reading_);
+    settlePaneText();
+}
+
+int TMainForm::sourcePageCount() const {
+    if (FFileName.isEmpty())
+        return 0;
+    return qm::countPictureFilePages(FFileName.toStdString());
+}
+
+void TMainForm::dxBarButtonRecognizeAllPagesClick() {
+    if (isReading())
+        return;
+    const int pages = sourcePageCount();
+    // A picture without a file, or with one page, is read as OCR reads it.
+    if (pages <= 1) {
+        dxBarButtonOCRClick();
+        return;
+    }
+    const CloseAfterReading closeAfter{this};
+    // The shown page as it is shown, with the user's edits; the others from
+    // the file, so the view never changes while the engine reads.
+    qm::ocr::FilePages source(FFileName.toStdString(), pages, ImageEnVect->pageIndex(),
+                              ImageEnVect->picture());
+    std::vector<QString> texts;
+    HourglassCursor cursor;
+    qm::ocr::readPages(engine(), ChosenRecognizer(), source, cursor, reading_,
+                       [&](const qm::ocr::RecognizedPage& page) {
+                           texts.push_back(qm::text::paneTextFromEngine(page.text));
+                       });
+    qm::text::PlainTextPane pane(*MemoDoc);
+    const QString text = qm::ocr::joinPages(texts, qm::text::kPlatformLineBreak);
+    if (text != pane.text())
+        pane.setText(text);
+    pane.markUnsure({});
     settlePaneText();
 }
 

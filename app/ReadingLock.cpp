@@ -57,6 +57,8 @@ void TMainForm::wireReading() {
     connect(reading_, &qm::ocr::BackgroundWait::started, this, &TMainForm::BeginReading);
     connect(reading_, &qm::ocr::BackgroundWait::progressed, progress_,
             &qm::RecognitionProgress::setPercent);
+    connect(reading_, &qm::ocr::BackgroundWait::pageProgressed, progress_,
+            &qm::RecognitionProgress::setPage);
     connect(reading_, &qm::ocr::BackgroundWait::finished, this, &TMainForm::EndReading);
 }
 

@@ -38,6 +38,7 @@ RecognitionProgress::RecognitionProgress(QWidget* parent)
 }
 
 void RecognitionProgress::start() {
+    bar_->setFormat(QStringLiteral("%p%"));
     bar_->setValue(0);
     cancel_->setEnabled(true);
     show();
@@ -45,6 +46,13 @@ void RecognitionProgress::start() {
 
 void RecognitionProgress::setPercent(int percent) {
     bar_->setValue(percent);
+}
+
+void RecognitionProgress::setPage(int index, int count, int percent) {
+    if (count <= 0)
+        return;
+    bar_->setFormat(QStringLiteral("Page %1 of %2: %p%").arg(index + 1).arg(count));
+    bar_->setValue((index * 100 + percent) / count);
 }
 
 void RecognitionProgress::stop() {

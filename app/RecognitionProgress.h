@@ -16,6 +16,9 @@ public:
 
     void start(); // shows it at 0 %
     void setPercent(int percent);
+    // A reading over several pages: page `index` (from 0) of `count`, the
+    // engine at `percent` of it; the bar goes over all pages.
+    void setPage(int index, int count, int percent);
     void stop(); // hides it
 
     QProgressBar* bar() const { return bar_; }

@@ -21,9 +21,14 @@ void BackgroundWait::wait(iev::TIEVisionOCR& recognizer, const std::function<voi
     recognizer_ = &recognizer;
     cancelled_ = false;
     shown_ = -1;
+    shownPage_ = -1;
     struct Done {
         BackgroundWait* self;
-        ~Done() { self->recognizer_ = nullptr; }
+        ~Done() {
+            self->recognizer_ = nullptr;
+            self->page_ = 0;
+            self->pages_ = 1;
+        }
     } done{this};
 
     emit started();
@@ -80,15 +85,29 @@ void BackgroundWait::cancel() {
     (void)recognizer_->RequestCancel();
 }
 
+void BackgroundWait::setPage(int index, int count) {
+    pages_ = std::max(count, 1);
+    page_ = std::clamp(index, 0, pages_ - 1);
+}
+
 void BackgroundWait::poll() {
     std::int32_t percent = 0;
     if (!recognizer_ || iev::failed(recognizer_->GetProgress(&percent)))
         return;
     percent = std::clamp<std::int32_t>(percent, 0, 100);
-    if (percent == shown_)
+    const int pages = pages_;
+    const int page = std::min<int>(page_, pages - 1);
+    // A page just begun may still answer with the last one's percent.
+    if (page != shownPage_ && shownPage_ >= 0 && percent == 100)
+        percent = 0;
+    if (percent == shown_ && page == shownPage_)
         return;
     shown_ = percent;
-    emit progressed(percent);
+    shownPage_ = page;
+    if (pages > 1)
+        emit pageProgressed(page, pages, percent);
+    else
+        emit progressed(percent);
 }
 
 } // namespace qm::ocr

@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+#include <atomic>
+
 namespace qm::ocr {
 
 class BackgroundWait : public QObject, public RecognitionWait {
@@ -26,10 +28,15 @@ public:
     // Asks the running recognition to stop; does nothing when none runs.
     void cancel();
     bool isCancelled() const { return cancelled_; }
+    bool stopRequested() const override { return cancelled_; }
+    void setPage(int index, int count) override;
 
 signals:
     void started();
     void progressed(int percent);
+    // In place of progressed while a reading goes over several pages:
+    // page `index` (from 0) of `count`, the engine at `percent` of it.
+    void pageProgressed(int index, int count, int percent);
     // The worker has ended; wait() returns right after.
     void finished();
 
@@ -37,8 +44,11 @@ private:
     void poll();
 
     iev::TIEVisionOCR* recognizer_ = nullptr;
-    bool cancelled_ = false;
+    std::atomic<bool> cancelled_{false};
+    std::atomic<int> page_{0};
+    std::atomic<int> pages_{1};
     int shown_ = -1;
+    int shownPage_ = -1;
 };
 
 } // namespace qm::ocr

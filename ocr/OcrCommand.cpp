@@ -5,19 +5,6 @@
 
 namespace qm::ocr {
 
-namespace {
-
-class CursorBack {
-public:
-    explicit CursorBack(BusyCursor& cursor) : cursor_(cursor) { cursor_.showBusy(); }
-    ~CursorBack() { cursor_.showDefault(); }
-    CursorBack(const CursorBack&) = delete;
-    CursorBack& operator=(const CursorBack&) = delete;
-
-private:
-    BusyCursor& cursor_;
-};
-
 // The hand-over record has no room for the resolution; a plug-in that takes
 // it reads faxes and small type better, one that does not assumes 300 dpi.
 // A refusal changes nothing, so its status is not an error.
@@ -28,8 +15,6 @@ void tellResolution(iev::EngineImage& image, const Picture& picture) {
         resolution)
         (void)resolution->SetResolution(picture.dpiX, picture.dpiY);
 }
-
-} // namespace
 
 iev::EngineRect recognitionRect(bool hasSelection, const PixelRect& selection, int pictureWidth,
                                 int pictureHeight) {

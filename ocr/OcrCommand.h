@@ -34,6 +34,21 @@ public:
     virtual void showDefault() = 0;
 };
 
+// Shows the busy cursor for its lifetime.
+class CursorBack {
+public:
+    explicit CursorBack(BusyCursor& cursor) : cursor_(cursor) { cursor_.showBusy(); }
+    ~CursorBack() { cursor_.showDefault(); }
+    CursorBack(const CursorBack&) = delete;
+    CursorBack& operator=(const CursorBack&) = delete;
+
+private:
+    BusyCursor& cursor_;
+};
+
+// Tells the engine image the picture's resolution when the plug-in takes it.
+void tellResolution(iev::EngineImage& image, const Picture& picture);
+
 // The area to recognise: the selection (inclusive corners), else the whole picture.
 iev::EngineRect recognitionRect(bool hasSelection, const PixelRect& selection, int pictureWidth,
                                 int pictureHeight);
@@ -55,6 +70,14 @@ public:
     // belong on one thread) and returns once it has ended, passing on what it
     // threw. `recognizer` may meanwhile be asked for its progress or to stop.
     virtual void wait(iev::TIEVisionOCR& recognizer, const std::function<void()>& recognize) = 0;
+    // Whether a stop was asked for; safe from the reading thread.
+    virtual bool stopRequested() const { return false; }
+    // Which page of how many the next reading is, for the progress shown;
+    // safe from the reading thread.
+    virtual void setPage(int index, int count) {
+        (void)index;
+        (void)count;
+    }
 };
 
 // Runs Recognize on the calling thread: the caller blocks until it ends.

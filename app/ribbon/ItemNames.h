@@ -9,6 +9,8 @@ inline constexpr char dxBarButtonHelp[] = "dxBarButtonHelp";
 inline constexpr char dxBarButtonOCR[] = "dxBarButtonOCR";
 inline constexpr char dxBarButtonOpen[] = "dxBarButtonOpen";
 inline constexpr char dxBarButtonPaste[] = "dxBarButtonPaste";
+inline constexpr char dxBarButtonRecognizeAllPages[] = "dxBarButtonRecognizeAllPages";
+inline constexpr char dxBarButtonSaveSearchablePdf[] = "dxBarButtonSaveSearchablePdf";
 inline constexpr char dxBarButtonTour[] = "dxBarButtonTour";
 inline constexpr char dxBarEditContrast[] = "dxBarEditContrast";
 inline constexpr char dxBarEditIntensity[] = "dxBarEditIntensity";
@@ -42,6 +44,7 @@ inline constexpr char BarManagerBarDocument[] = "BarManagerBarDocument";
 inline constexpr char BarManagerBarHelp[] = "BarManagerBarHelp";
 inline constexpr char BarManagerBarImage[] = "BarManagerBarImage";
 inline constexpr char BarManagerBarLanguage[] = "BarManagerBarLanguage";
+inline constexpr char BarManagerBarPages[] = "BarManagerBarPages";
 inline constexpr char BarManagerBarQuickAccessToolbar[] = "BarManagerBarQuickAccessToolbar";
 inline constexpr char BarManagerBarQuickOCR[] = "BarManagerBarQuickOCR";
 

@@ -40,7 +40,7 @@ constexpr std::array<const char*, kPictureCount> kPictureFiles = {
     "zoom-out",          "copy-text", "export-word",   "scan",         "crop",      "rotate-acw",
     "rotate-cw",         "sharpen",   "remove-breaks", "ocr",          "fit-width", "fit-image",
     "save-text",         "selection", "clear-text",    "clear-select", "tour",      "help",
-    "homepage",          "redo",      "undo",
+    "homepage",          "redo",      "undo",          "all-pages",
 };
 } // namespace
 

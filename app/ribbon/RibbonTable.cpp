@@ -44,6 +44,17 @@ constexpr ItemDef kItems[] = {
      "S",
      {}},
     {names::dxBarButtonOCR, K::Button, "O&CR", "OCR", "OCR", 16467, 15, C::Command, 0, "C", {}},
+    {names::dxBarButtonRecognizeAllPages,
+     K::Button,
+     "Recognize &all pages",
+     "Recognize every page of the file into the text pane",
+     nullptr,
+     0,
+     27,
+     C::Command,
+     0,
+     "A",
+     {}},
     {names::dxBarLargeButtonFitImage,
      K::Button,
      "Fit Image",
@@ -338,6 +349,11 @@ constexpr LinkDef kDocumentLinks[] = {
     {names::dxBarLargeButtonSaveText, true},
 };
 
+// Beyond the Quick OCR bar, on the Home tab alone.
+constexpr LinkDef kPagesLinks[] = {
+    {names::dxBarButtonRecognizeAllPages},
+};
+
 constexpr LinkDef kQuickAccessLinks[] = {
     {names::dxBarButtonOpen},
     {names::dxBarLargeButtonScan},
@@ -374,9 +390,11 @@ constexpr BarDef kBars[] = {
     {names::BarManagerBarContrast, "Contrast", false, kContrastLinks},
     {names::BarManagerBarAutoSharpen, "Auto Sharpen", false, kAutoSharpenLinks},
     {names::BarManagerBarLanguage, "Language", true, kLanguageLinks},
+    {names::BarManagerBarPages, "All Pages", true, kPagesLinks},
 };
 
 constexpr GroupDef kHomeGroups[] = {{names::BarManagerBarQuickOCR, nullptr},
+                                    {names::BarManagerBarPages, nullptr},
                                     {names::BarManagerBarLanguage, nullptr}};
 constexpr GroupDef kHelpGroups[] = {{names::BarManagerBarHelp, nullptr}};
 constexpr GroupDef kDocumentGroups[] = {{names::BarManagerBarQuickOCR, nullptr},

@@ -73,6 +73,6 @@ struct RibbonDef {
 const RibbonDef& quillmoorRibbon();
 
 // Number of pictures in each picture list.
-inline constexpr int kPictureCount = 27;
+inline constexpr int kPictureCount = 28;
 
 } // namespace qm::ribbon

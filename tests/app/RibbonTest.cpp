@@ -95,7 +95,7 @@ TEST_F(AppTest, TabsShowTheirGroupsAndQuickOcrIsOneSetOfButtons) {
         const char* tab;
         QStringList groups;
     } cases[] = {
-        {names::tabHome, {"Quick OCR", "Language"}},
+        {names::tabHome, {"Quick OCR", "All Pages", "Language"}},
         {names::tabHelp, {"Help"}},
         {names::tabText, {"Quick OCR", "Document"}},
         {names::tabImage, {"Quick OCR", "Image"}},
@@ -111,6 +111,10 @@ TEST_F(AppTest, TabsShowTheirGroupsAndQuickOcrIsOneSetOfButtons) {
     EXPECT_EQ(r.buttonsOf(r.item(names::dxBarButtonOCR)).size(), 2u);
     // Save Text sits on Quick OCR and on the Document bar.
     EXPECT_EQ(r.buttonsOf(r.item(names::dxBarLargeButtonSaveText)).size(), 2u);
+    // The pages commands sit on the Home tab alone, named for screen readers in full.
+    const auto allPages = r.buttonsOf(r.item(names::dxBarButtonRecognizeAllPages));
+    ASSERT_EQ(allPages.size(), 1u);
+    EXPECT_EQ(allPages[0]->accessibleName(), "Recognize all pages");
 }
 
 TEST_F(AppTest, UndoAndRedoAreNeverLarge) {

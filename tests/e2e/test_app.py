@@ -434,6 +434,53 @@ class Reading(unittest.TestCase):
         self.assertIsNone(app.find("alert"))
 
 
+class AllPages(unittest.TestCase):
+    """A scanned three-page PDF read page by page into the pane."""
+
+    PAGES = [  # a source page and words only it has, in reading order
+        ("HelloGoogle.tif", ["Hello", "Google"]),
+        ("phototest.tif", ["quick", "brown", "dog"]),
+        ("trainingtimes.tif", ["burn", "running", "goods"]),
+    ]
+
+    def setUp(self):
+        source = os.path.join(TESTDATA, "ocr/tesseract-ocr-test")
+        pages = []
+        for i, (name, _) in enumerate(self.PAGES):
+            page = os.path.join(WORK, f"page{i + 1}.png")
+            # Trimmed with a margin: the third page is one line on a large sheet.
+            subprocess.run(["convert", os.path.join(source, name), "-trim", "+repage", "-bordercolor", "white",
+                            "-border", "40", "-units", "PixelsPerInch", "-density", "300", page], check=True)
+            pages.append(page)
+        self.pdf = os.path.join(WORK, "scanned pages.pdf")
+        subprocess.run(["img2pdf", "-o", self.pdf, *pages], check=True)
+        self.app = App()
+        self.addCleanup(self.app.close)
+        self.app.activate()
+        wait_for(lambda: self.app.status_line() == startup_status(), 20, "the status line")
+
+    def test_every_page_is_read_in_order_with_visible_page_breaks(self):
+        app = self.app
+        app.click("Open...")
+        FileDialog(app, "Open").choose(self.pdf)
+        wait_for(lambda: app.status_line() != startup_status(), 20, "the first page")
+        shown = app.status_line()
+        app.tab("Home")  # the picture's focus brought its own tab forward
+        app.click("Recognize all pages")
+        def all_read():
+            text = app.pane_text()
+            return text if text.count("\f") == 2 else None
+        text = wait_for(all_read, 120, "the text of all pages")
+        pages = text.split("\f")
+        for (name, words), page in zip(self.PAGES, pages):
+            for word in words:
+                self.assertIn(word, page, name)
+        self.assertEqual(app.status_line(), shown, "the view keeps the first page")
+        self.assertIsNone(app.find("alert"))
+        self.assertTrue(enabled(app.button("Recognize all pages")))
+        app.screenshot("all-pages")
+
+
 class BrokenInstall(unittest.TestCase):
     def test_missing_plug_in_says_so_and_quits(self):
         app = App(without=("libievision.so",))

@@ -2,9 +2,11 @@
 // returns the text the test gives, fails the call the test names.
 #include "tests/ocr/fakeplugin/FakeState.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -109,13 +111,18 @@ public:
 
 class Text final : public Counted<RecognizedText> {
 public:
-    Text() : Counted("RecognizedText") {}
+    Text() : Counted("RecognizedText") {
+        const std::vector<std::u16string>& texts = g_state.texts;
+        if (!texts.empty())
+            own_ = texts[std::min<std::size_t>(std::size_t(g_state.results), texts.size() - 1)];
+        ++g_state.results;
+    }
     IevStatus IEV_CALL GetText(std::int32_t reserved, const char16_t** out) override {
         record("GetText", {reserved});
         *out = nullptr;
         if (IevStatus s = outcome("GetText"); s < 0)
             return s;
-        text_ = g_state.text;
+        text_ = own_ ? *own_ : g_state.text;
         *out = g_state.textIsNull ? nullptr : text_.c_str();
         return kOk;
     }
@@ -123,6 +130,7 @@ public:
 
 private:
     std::u16string text_;
+    std::optional<std::u16string> own_;
 };
 
 class Recognizer final : public Counted<TIEVisionOCR> {
@@ -148,8 +156,11 @@ public:
         record("Recognize", {ptr(image), r.x, r.y, r.width, r.height, reserved}, language_);
         *out = nullptr;
         fake::Gate& gate = g_state.gate;
-        gate.waiting = true;
-        while (gate.closed && !gate.cancelled)
+        const bool passes = gate.passes > 0;
+        if (passes)
+            --gate.passes;
+        gate.waiting = !passes;
+        while (!passes && gate.closed && !gate.cancelled)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         gate.waiting = false;
         if (gate.cancelled) {

@@ -20,11 +20,12 @@ struct Gate {
     std::atomic<bool> waiting{false};   // a Recognize is waiting now
     std::atomic<bool> cancelled{false}; // RequestCancel came
     std::atomic<int> progress{0};       // what GetProgress answers
+    std::atomic<int> passes{0};         // so many Recognize calls pass while closed
 
     Gate() = default;
     Gate(const Gate&) {}
     Gate& operator=(const Gate&) {
-        closed = false, waiting = false, cancelled = false, progress = 0;
+        closed = false, waiting = false, cancelled = false, progress = 0, passes = 0;
         return *this;
     }
 };
@@ -42,6 +43,10 @@ struct State {
     // What GetText returns; null when textIsNull.
     std::u16string text = u"recognised";
     bool textIsNull = false;
+    // When not empty: what GetText returns for the n-th result Recognize
+    // makes (the last one over again past its end), in place of `text`.
+    std::vector<std::u16string> texts;
+    int results = 0; // results made so far
     // The call that fails (by name), with its status and description
     // (no description left when failDescription is empty and describe is false).
     std::string failCall;
