@@ -39,6 +39,7 @@ constexpr Binding kBindings[] = {
     {names::dxBarLargeButtonScan, &TMainForm::dxBarLargeButtonScanClick},
     {names::dxBarButtonOCR, &TMainForm::dxBarButtonOCRClick},
     {names::dxBarButtonRecognizeAllPages, &TMainForm::dxBarButtonRecognizeAllPagesClick},
+    {names::dxBarButtonSaveSearchablePdf, &TMainForm::dxBarButtonSaveSearchablePdfClick},
     {names::dxBarLargeButtonFitImage, &TMainForm::dxBarLargeButtonFitImageClick},
     {names::dxBarButtonFitWidth, &TMainForm::dxBarButtonFitWidthClick},
     {names::dxBarLargeButtonEnlarge, &TMainForm::dxBarLargeButtonEnlargeClick},
@@ -178,6 +179,13 @@ void TMainForm::buildDesign() {
     SaveDialog->setNameFilter(QStringLiteral("Text Files (*.txt)"));
     SaveDialog->setDefaultSuffix(QStringLiteral("txt"));
     SaveDialog->setOption(QFileDialog::DontConfirmOverwrite);
+
+    PdfSaveDialog = new QFileDialog(this);
+    PdfSaveDialog->setObjectName(QStringLiteral("PdfSaveDialog"));
+    PdfSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    PdfSaveDialog->setFileMode(QFileDialog::AnyFile);
+    PdfSaveDialog->setNameFilter(QStringLiteral("PDF files (*.pdf)"));
+    PdfSaveDialog->setDefaultSuffix(QStringLiteral("pdf"));
 
     resize(1097, 562);
     Splitter->setSizes({500, 1097 - 500 - Splitter->handleWidth()});

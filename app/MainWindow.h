@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <functional>
+
 #include <utility>
 #include <vector>
 
@@ -27,7 +29,9 @@ class PaneSplitter;
 class RecognitionProgress;
 namespace ocr {
 class BackgroundWait;
-}
+class PageSource;
+struct RecognizedPage;
+} // namespace ocr
 namespace ribbon {
 class Ribbon;
 class RibbonItem;
@@ -93,6 +97,11 @@ public:
     // line between pages; a picture without a file or with one page is read
     // as OCR reads it. The view keeps its picture throughout.
     void dxBarButtonRecognizeAllPagesClick();
+    // Asks for a PDF name (beside the source file by default), reads every
+    // page as Recognize all pages does and writes a searchable PDF, one page
+    // per source page, atomically. The pane keeps its text; a cancel writes
+    // nothing (SearchablePdfCommand.cpp).
+    void dxBarButtonSaveSearchablePdfClick();
     bool isReading() const;
     // Stops the running recognition: the pane keeps its text, nothing is said.
     void CancelRecognition();
@@ -152,8 +161,9 @@ public:
     qm::PaneSplitter* Splitter = nullptr;
     QWidget* PanelDocument = nullptr;
     QPlainTextEdit* MemoDoc = nullptr;
-    QLabel* dxStatusBarPanel = nullptr; // the status bar's one text panel
-    QFileDialog* SaveDialog = nullptr;  // created once, reused by Save Text
+    QLabel* dxStatusBarPanel = nullptr;   // the status bar's one text panel
+    QFileDialog* SaveDialog = nullptr;    // created once, reused by Save Text
+    QFileDialog* PdfSaveDialog = nullptr; // Save as searchable PDF's
 
 protected:
     bool event(QEvent* event) override;
@@ -176,6 +186,11 @@ private:
     void settlePaneText();
     // Pages of the file the shown picture came from; 0 without one.
     int sourcePageCount() const;
+    // The PDF's name from its save dialog; empty when cancelled.
+    QString askPdfFileName();
+    // The recognizer and cursor the reading commands share (OcrCommand.cpp).
+    void readAllPages(qm::ocr::PageSource& pages,
+                      const std::function<void(const qm::ocr::RecognizedPage&)>& onPage);
     struct CloseAfterReading {
         TMainForm* form;
         ~CloseAfterReading();

@@ -108,6 +108,12 @@ void TMainForm::dxBarButtonOCRClick() {
     settlePaneText();
 }
 
+void TMainForm::readAllPages(qm::ocr::PageSource& pages,
+                             const std::function<void(const qm::ocr::RecognizedPage&)>& onPage) {
+    HourglassCursor cursor;
+    qm::ocr::readPages(engine(), ChosenRecognizer(), pages, cursor, reading_, onPage);
+}
+
 int TMainForm::sourcePageCount() const {
     if (FFileName.isEmpty())
         return 0;
@@ -129,11 +135,9 @@ void TMainForm::dxBarButtonRecognizeAllPagesClick() {
     qm::ocr::FilePages source(FFileName.toStdString(), pages, ImageEnVect->pageIndex(),
                               ImageEnVect->picture());
     std::vector<QString> texts;
-    HourglassCursor cursor;
-    qm::ocr::readPages(engine(), ChosenRecognizer(), source, cursor, reading_,
-                       [&](const qm::ocr::RecognizedPage& page) {
-                           texts.push_back(qm::text::paneTextFromEngine(page.text));
-                       });
+    readAllPages(source, [&](const qm::ocr::RecognizedPage& page) {
+        texts.push_back(qm::text::paneTextFromEngine(page.text));
+    });
     qm::text::PlainTextPane pane(*MemoDoc);
     const QString text = qm::ocr::joinPages(texts, qm::text::kPlatformLineBreak);
     if (text != pane.text())

@@ -63,7 +63,8 @@ void readPages(const EngineBinding& binding, iev::TIEVisionOCR* recognizer, Page
             if (waiter.stopRequested())
                 throw AbortError();
             waiter.setPage(index, count);
-            Picture picture = pages.page(index);
+            const Picture page = pages.page(index);
+            Picture picture = page; // the hand-over may convert it in place
             // Released in this order: the engine image before the text.
             iev::ComPtr<iev::RecognizedText> text;
             iev::ComPtr<iev::EngineImage> image;
@@ -82,7 +83,7 @@ void readPages(const EngineBinding& binding, iev::TIEVisionOCR* recognizer, Page
                 throw AbortError();
             const char16_t* utf16 = nullptr;
             binding.check(text->GetText(0, &utf16));
-            onPage({index, picture, utf16 ? utf16 : u"", *text.get()});
+            onPage({index, page, utf16 ? utf16 : u"", *text.get()});
         }
     });
 }

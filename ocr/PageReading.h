@@ -46,7 +46,7 @@ private:
 // One recognised page, handed on while the engine's result is held.
 struct RecognizedPage {
     int index = 0;
-    const Picture& picture;         // the page as the engine got it
+    const Picture& picture;         // the page as read, before the hand-over
     const char16_t* text = nullptr; // the engine's text, never null
     iev::RecognizedText& result;    // for the optional words interface
 };

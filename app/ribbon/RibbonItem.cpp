@@ -36,11 +36,14 @@ QString plainCaption(const QString& caption) {
 
 namespace {
 constexpr std::array<const char*, kPictureCount> kPictureFiles = {
-    "copy-to-clipboard", "contrast",  "eraser",        "open",         "picture",   "zoom-in",
-    "zoom-out",          "copy-text", "export-word",   "scan",         "crop",      "rotate-acw",
-    "rotate-cw",         "sharpen",   "remove-breaks", "ocr",          "fit-width", "fit-image",
-    "save-text",         "selection", "clear-text",    "clear-select", "tour",      "help",
-    "homepage",          "redo",      "undo",          "all-pages",
+    "copy-to-clipboard", "contrast",     "eraser",        "open",
+    "picture",           "zoom-in",      "zoom-out",      "copy-text",
+    "export-word",       "scan",         "crop",          "rotate-acw",
+    "rotate-cw",         "sharpen",      "remove-breaks", "ocr",
+    "fit-width",         "fit-image",    "save-text",     "selection",
+    "clear-text",        "clear-select", "tour",          "help",
+    "homepage",          "redo",         "undo",          "all-pages",
+    "searchable-pdf",
 };
 } // namespace
 

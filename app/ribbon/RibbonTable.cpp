@@ -55,6 +55,17 @@ constexpr ItemDef kItems[] = {
      0,
      "A",
      {}},
+    {names::dxBarButtonSaveSearchablePdf,
+     K::Button,
+     "Save as searchable &PDF",
+     "Recognize every page and save the pages with their text as a PDF",
+     nullptr,
+     0,
+     28,
+     C::Command,
+     0,
+     "P",
+     {}},
     {names::dxBarLargeButtonFitImage,
      K::Button,
      "Fit Image",
@@ -352,6 +363,7 @@ constexpr LinkDef kDocumentLinks[] = {
 // Beyond the Quick OCR bar, on the Home tab alone.
 constexpr LinkDef kPagesLinks[] = {
     {names::dxBarButtonRecognizeAllPages},
+    {names::dxBarButtonSaveSearchablePdf},
 };
 
 constexpr LinkDef kQuickAccessLinks[] = {

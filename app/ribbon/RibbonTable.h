@@ -73,6 +73,6 @@ struct RibbonDef {
 const RibbonDef& quillmoorRibbon();
 
 // Number of pictures in each picture list.
-inline constexpr int kPictureCount = 28;
+inline constexpr int kPictureCount = 29;
 
 } // namespace qm::ribbon

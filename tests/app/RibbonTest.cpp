@@ -112,9 +112,16 @@ TEST_F(AppTest, TabsShowTheirGroupsAndQuickOcrIsOneSetOfButtons) {
     // Save Text sits on Quick OCR and on the Document bar.
     EXPECT_EQ(r.buttonsOf(r.item(names::dxBarLargeButtonSaveText)).size(), 2u);
     // The pages commands sit on the Home tab alone, named for screen readers in full.
-    const auto allPages = r.buttonsOf(r.item(names::dxBarButtonRecognizeAllPages));
-    ASSERT_EQ(allPages.size(), 1u);
-    EXPECT_EQ(allPages[0]->accessibleName(), "Recognize all pages");
+    const struct {
+        const char* item;
+        const char* name;
+    } pages[] = {{names::dxBarButtonRecognizeAllPages, "Recognize all pages"},
+                 {names::dxBarButtonSaveSearchablePdf, "Save as searchable PDF"}};
+    for (const auto& p : pages) {
+        const auto buttons = r.buttonsOf(r.item(p.item));
+        ASSERT_EQ(buttons.size(), 1u) << p.name;
+        EXPECT_EQ(buttons[0]->accessibleName(), p.name);
+    }
 }
 
 TEST_F(AppTest, UndoAndRedoAreNeverLarge) {

@@ -480,6 +480,18 @@ class AllPages(unittest.TestCase):
         self.assertTrue(enabled(app.button("Recognize all pages")))
         app.screenshot("all-pages")
 
+        target = os.path.join(WORK, "searchable.pdf")
+        app.click("Save as searchable PDF")
+        FileDialog(app, "Save").choose(target)
+        wait_for(lambda: os.path.exists(target), 120, "the PDF to be written")
+        subprocess.run(["qpdf", "--check", target], check=True, capture_output=True)
+        layer = subprocess.run(["pdftotext", target, "-"], capture_output=True, text=True, check=True).stdout
+        pdf_pages = [p for p in layer.split("\f") if p.strip()]
+        self.assertEqual(len(pdf_pages), len(self.PAGES))
+        for page, pdf_page in zip(pages, pdf_pages):
+            self.assertEqual(pdf_page.split(), page.split())
+        self.assertEqual(app.pane_text(), text, "the pane keeps its text")
+
 
 class BrokenInstall(unittest.TestCase):
     def test_missing_plug_in_says_so_and_quits(self):

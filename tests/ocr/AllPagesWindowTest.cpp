@@ -6,10 +6,12 @@
 #include "tests/ocr/ReadingFixture.h"
 
 #include <QFile>
+#include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <string>
 #include <utility>
@@ -35,6 +37,27 @@ protected:
         boxes.shown.clear();
         state->calls.clear();
         return f;
+    }
+    // Runs Save as searchable PDF with `name` typed into its dialog (a null
+    // name cancels it); `offered` gets the name the dialog proposed.
+    void savePdf(TMainForm& f, const QString& name, QString* offered = nullptr) {
+        f.PdfSaveDialog->setOption(QFileDialog::DontUseNativeDialog, true);
+        QTimer::singleShot(0, f.PdfSaveDialog, [&f, name, offered] {
+            if (offered)
+                *offered = f.PdfSaveDialog->selectedFiles().value(0);
+            EXPECT_EQ(f.PdfSaveDialog->selectedNameFilter(), "PDF files (*.pdf)");
+            if (name.isNull()) {
+                f.PdfSaveDialog->reject();
+                return;
+            }
+            f.PdfSaveDialog->selectFile(name);
+            static_cast<QDialog*>(f.PdfSaveDialog)->accept();
+        });
+        f.item(names::dxBarButtonSaveSearchablePdf).click();
+    }
+    static QByteArray contents(const QString& name) {
+        QFile in(name);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
     }
     // Width and height of each engine image made, in order.
     std::vector<std::pair<std::int64_t, std::int64_t>> engineImages() const {
@@ -119,8 +142,9 @@ TEST_F(AllPagesWindowTest, WhileThePagesAreReadTheCommandsAreOffAndTheBarCountsP
     state->gate.passes = 1; // the first page goes through, the second waits
     state->texts = {u"one", u"two", u"three"};
     whileReading([&] {
-        for (const char* item : {names::dxBarButtonRecognizeAllPages, names::dxBarButtonOCR,
-                                 names::dxBarButtonOpen, names::dxBarLargeButtonRotateCW})
+        for (const char* item :
+             {names::dxBarButtonRecognizeAllPages, names::dxBarButtonSaveSearchablePdf,
+              names::dxBarButtonOCR, names::dxBarButtonOpen, names::dxBarLargeButtonRotateCW})
             EXPECT_FALSE(on(f, item)) << item;
         EXPECT_TRUE(f.MemoDoc->isReadOnly());
         EXPECT_TRUE(progress.isVisible());
@@ -190,6 +214,67 @@ TEST_F(AllPagesWindowTest, APageThatCannotBeReadIsReportedWithItsFileAndNumber) 
     EXPECT_TRUE(on(f, names::dxBarButtonRecognizeAllPages));
     EXPECT_FALSE(f.MemoDoc->isReadOnly());
     EXPECT_EQ(f.ImageEnVect->picture().width(), 5);
+}
+
+TEST_F(AllPagesWindowTest, SaveAsSearchablePdfWritesOnePageForEachPageAndKeepsThePane) {
+    TMainForm& f = openedThreePages();
+    f.MemoDoc->setPlainText("kept");
+    state->gate.closed = false;
+    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+    QString offered;
+    savePdf(f, pdf, &offered);
+    EXPECT_EQ(offered, dir.filePath(QStringLiteral("three pages.pdf")));
+    EXPECT_TRUE(boxes.shown.empty());
+    const QByteArray written = contents(pdf);
+    EXPECT_TRUE(written.startsWith("%PDF-"));
+    EXPECT_EQ(written.count("/Type /Page "), 3);
+    EXPECT_TRUE(written.contains("/Width 5 ") && written.contains("/Width 7 ") &&
+                written.contains("/Width 9 "))
+        << "each page at its own size";
+    EXPECT_EQ(engineImages(), (Sizes{{5, 3}, {7, 4}, {9, 5}}));
+    EXPECT_EQ(f.MemoDoc->toPlainText(), "kept");
+    EXPECT_EQ(f.ImageEnVect->picture().width(), 5);
+}
+
+TEST_F(AllPagesWindowTest, SaveAsSearchablePdfWritesNothingWhenCancelledOrWhenAPageFails) {
+    const struct Case {
+        const char* name;
+        bool dialogCancelled;
+        int passes;                                   // pages read before the engine waits
+        std::function<void(TMainForm&)> whileReading; // null: never reached
+        std::size_t boxes;
+    } cases[] = {
+        {"the dialog cancelled", true, 0, nullptr, 0},
+        {"Cancel on the second page", false, 1,
+         [](TMainForm& f) {
+             QTest::mouseClick(f.recognitionProgress()->cancelButton(), Qt::LeftButton);
+         },
+         0},
+        {"the file gone before the second page", false, 0,
+         [this](TMainForm&) {
+             EXPECT_TRUE(QFile::remove(file));
+             state->gate.closed = false;
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.reset();
+        TMainForm& f = openedThreePages();
+        f.show();
+        state->gate.closed = true;
+        state->gate.passes = c.passes;
+        const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+        if (c.whileReading)
+            whileReading([&f, &c] { c.whileReading(f); });
+        savePdf(f, c.dialogCancelled ? QString() : pdf);
+        EXPECT_FALSE(QFile::exists(pdf));
+        EXPECT_EQ(boxes.shown.size(), c.boxes);
+        EXPECT_EQ(count("Recognize") > 0, !c.dialogCancelled);
+        EXPECT_EQ(state->liveObjects, 2);
+        EXPECT_TRUE(on(f, names::dxBarButtonSaveSearchablePdf));
+        safety.reset();
+    }
 }
 
 } // namespace

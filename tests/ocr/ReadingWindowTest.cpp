@@ -34,6 +34,7 @@ protected:
 constexpr const char* kOffWhileReading[] = {
     names::dxBarButtonOCR,
     names::dxBarButtonRecognizeAllPages,
+    names::dxBarButtonSaveSearchablePdf,
     names::dxBarButtonOpen,
     names::dxBarLargeButtonScan,
     names::dxBarButtonPaste,
