@@ -117,6 +117,8 @@ I["25-redo"]=(f'<path d="M6 26.5V19a8 8 0 0 1 8-8h9" fill="none" stroke="{GREEN}
   f'<path d="M20.5 4.5L28.5 11l-8 6.5z" fill="{GREEN}" stroke="{GREEN}" stroke-width="1.5" stroke-linejoin="round"/>')
 I["26-undo"]=(f'<path d="M26 26.5V19a8 8 0 0 0-8-8H9" fill="none" stroke="{GREEN}" stroke-width="3.5" stroke-linecap="round"/>'
   f'<path d="M11.5 4.5L3.5 11l8 6.5z" fill="{GREEN}" stroke="{GREEN}" stroke-width="1.5" stroke-linejoin="round"/>')
+I["27-all-pages"]=('<path d="M9.5 2.5h12l4 4v15h-16z" fill="#D6E8FB" stroke="#44546A" stroke-width="1" stroke-linejoin="round"/><path d="M6.5 5.5h12l4 4v15h-16z" fill="#EAF3FD" stroke="#44546A" stroke-width="1" stroke-linejoin="round"/><path d="M3.5 8.5h12l4 4v17h-16z" fill="#FFFFFF" stroke="#44546A" stroke-width="1" stroke-linejoin="round"/><path d="M6.5 14.5h9M6.5 17.5h10M6.5 20.5h8M6.5 23.5h10" stroke="#8FA3BA" stroke-width="1.2"/><path d="M24 17.5l1.6 4.3 4.4 0.6-3.4 3 1 4.4-3.6-2.4-3.8 2.3 1.1-4.4-3.3-3 4.5-0.5z" fill="#F0B429" stroke="#B07A05" stroke-width="1" stroke-linejoin="round"/>')
+I["28-searchable-pdf"]=('<path d="M6.5 2.5h14l6 6v21h-20z" fill="#FFFFFF" stroke="#44546A" stroke-width="1" stroke-linejoin="round"/><path d="M20.5 2.5v6h6" fill="#D6E8FB" stroke="#44546A" stroke-width="1" stroke-linejoin="round"/><path d="M9.5 9.5h8M9.5 12.5h12M9.5 15.5h10" stroke="#8FA3BA" stroke-width="1.2"/><rect x="3.5" y="18.5" width="21" height="9" rx="1.5" fill="#E5533D" stroke="#A8321F" stroke-width="1"/><path d="M7 25.5v-5h2a1.5 1.5 0 0 1 0 3H7M12.5 25.5v-5h1.5a2.5 2.5 0 0 1 0 5zM19 25.5v-5h3M19 23h2.5" fill="none" stroke="#FFFFFF" stroke-width="1.3" stroke-linejoin="round"/>')
 d=os.path.dirname(os.path.abspath(__file__))
 for k,v in I.items():
     open(f"{d}/{k}.svg","w").write(svg(v))
