@@ -115,9 +115,10 @@ void TMainForm::readAllPages(qm::ocr::PageSource& pages,
 }
 
 int TMainForm::sourcePageCount() const {
-    if (FFileName.isEmpty())
-        return 0;
-    return qm::countPictureFilePages(FFileName.toStdString());
+    // The file the shown picture was read from: not the name of a later open
+    // that read nothing, nor of a page scanned since.
+    const qm::PictureFile* file = ImageEnVect->document().file();
+    return file ? qm::countPictureFilePages(file->path) : 0;
 }
 
 void TMainForm::dxBarButtonRecognizeAllPagesClick() {
@@ -132,8 +133,8 @@ void TMainForm::dxBarButtonRecognizeAllPagesClick() {
     const CloseAfterReading closeAfter{this};
     // The shown page as it is shown, with the user's edits; the others from
     // the file, so the view never changes while the engine reads.
-    qm::ocr::FilePages source(FFileName.toStdString(), pages, ImageEnVect->pageIndex(),
-                              ImageEnVect->picture());
+    const qm::PictureFile& file = *ImageEnVect->document().file();
+    qm::ocr::FilePages source(file.path, pages, file.pageIndex, ImageEnVect->picture());
     std::vector<QString> texts;
     readAllPages(source, [&](const qm::ocr::RecognizedPage& page) {
         texts.push_back(qm::text::paneTextFromEngine(page.text));

@@ -17,6 +17,7 @@ void TMainForm::dxBarLargeButtonScanClick() {
     if (!picture)
         return;
     ImageEnVect->setPicture(std::move(*picture));
+    ImageEnVect->document().setFile(std::nullopt); // a scanned page belongs to no file
     ImageEnVect->history().clearUndo();
     ImageEnVect->history().clearRedo();
     UpdateUndoRedoButtons();

@@ -10,6 +10,7 @@
 #include "text/LocalFileSystem.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -31,8 +32,8 @@ std::vector<qm::pdf::PageWord> pageWords(iev::RecognizedText& result) {
 QString TMainForm::askPdfFileName() {
     // Beside the source file, named after it; a picture without a file starts
     // where the dialog last was.
-    if (!FFileName.isEmpty()) {
-        const QFileInfo source(FFileName);
+    if (const qm::PictureFile* file = ImageEnVect->document().file()) {
+        const QFileInfo source(QFile::decodeName(file->path.c_str()));
         PdfSaveDialog->setDirectory(source.absolutePath());
         PdfSaveDialog->selectFile(source.completeBaseName() + QStringLiteral(".pdf"));
     } else {
@@ -53,8 +54,9 @@ void TMainForm::dxBarButtonSaveSearchablePdfClick() {
         return;
     const CloseAfterReading closeAfter{this};
     const int pages = std::max(1, sourcePageCount());
-    qm::ocr::FilePages source(FFileName.toStdString(), pages,
-                              pages > 1 ? ImageEnVect->pageIndex() : 0, ImageEnVect->picture());
+    const qm::PictureFile* file = ImageEnVect->document().file();
+    qm::ocr::FilePages source(file ? file->path : std::string(), pages,
+                              pages > 1 ? file->pageIndex : 0, ImageEnVect->picture());
     qm::pdf::SearchablePdfWriter writer;
     readAllPages(source, [&](const qm::ocr::RecognizedPage& page) {
         writer.addPage(page.picture, pageWords(page.result));

@@ -135,6 +135,29 @@ TEST_F(AllPagesWindowTest, APictureWithoutAFileOrWithOnePageIsReadAsOcrReadsIt) 
     EXPECT_EQ(engineImages(), (Sizes{{6, 2}}));
 }
 
+// The pages are those of the file the shown picture came from: an open that
+// read nothing leaves them so, and a picture that came without a file has none.
+TEST_F(AllPagesWindowTest, ThePagesAreThoseOfTheFileTheShownPictureCameFrom) {
+    TMainForm& f = openedThreePages();
+    state->gate.closed = false;
+    const QString notAPicture = dir.filePath(QStringLiteral("notes.tif"));
+    {
+        QFile out(notAPicture);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("not a picture at all");
+    }
+    f.OpenPictureFile(notAPicture, 0);
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    state->calls.clear();
+    allPages(f);
+    EXPECT_EQ(engineImages(), (Sizes{{5, 3}, {7, 4}, {9, 5}}));
+
+    f.PastePicture(qm::Picture(6, 2, qm::PixelKind::Rgb24));
+    state->calls.clear();
+    allPages(f);
+    EXPECT_EQ(engineImages(), (Sizes{{6, 2}}));
+}
+
 TEST_F(AllPagesWindowTest, WhileThePagesAreReadTheCommandsAreOffAndTheBarCountsPages) {
     TMainForm& f = openedThreePages();
     f.show();
