@@ -3,6 +3,8 @@
 #include "ocr/plugin/EngineObjects.h"
 #include "ocr/plugin/OpenMpLimit.h"
 
+#include <leptonica/allheaders.h>
+
 IEV_EXPORT iev::IevStatus IEV_CALL iev_Library_create(iev::EngineLibrary** out) {
     using namespace iev;
     if (!out)
@@ -10,6 +12,9 @@ IEV_EXPORT iev::IevStatus IEV_CALL iev_Library_create(iev::EngineLibrary** out) 
     *out = nullptr;
     return plugin::boundary([&] {
         plugin::preferOneThread();
+        // Leptonica's warnings (a skew search that ends at its sweep's edge)
+        // are no news to the host's user; its errors still show.
+        setMsgSeverity(L_SEVERITY_ERROR);
         *out = new plugin::LibraryImpl();
     });
 }
