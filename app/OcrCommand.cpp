@@ -29,18 +29,6 @@ qm::EngineBinding& engine() {
     return *binding;
 }
 
-class ViewSource final : public qm::ocr::PictureSource {
-public:
-    explicit ViewSource(qm::PictureView& view) : view_(view) {}
-    bool hasSelection() const override { return view_.hasSelection(); }
-    qm::PixelRect selection() const override { return view_.selection(); }
-    qm::Picture& picture() override { return view_.mutablePicture(); }
-    void pictureChanged() override { view_.pictureChanged(); }
-
-private:
-    qm::PictureView& view_;
-};
-
 class HourglassCursor final : public qm::ocr::BusyCursor {
 public:
     void showBusy() override {
@@ -101,10 +89,10 @@ void TMainForm::dxBarButtonOCRClick() {
     if (isReading())
         return;
     const CloseAfterReading closeAfter{this};
-    ViewSource view(*ImageEnVect);
     qm::text::PlainTextPane pane(*MemoDoc);
     HourglassCursor cursor;
-    qm::ocr::runOcrCommand(engine(), ChosenRecognizer(), view, pane, cursor, {}, reading_);
+    qm::ocr::runOcrCommand(engine(), ChosenRecognizer(), ImageEnVect->document(), pane, cursor, {},
+                           reading_);
     settlePaneText();
 }
 

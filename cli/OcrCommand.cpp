@@ -7,6 +7,7 @@
 #include "cli/OrderedRun.h"
 #include "cli/Progress.h"
 
+#include "base/Error.h"
 #include "image/Convert.h"
 #include "image/formats/LoadOperation.h"
 #include "ocr/OcrCommand.h"
@@ -60,20 +61,6 @@ public:
     QString text_;
 };
 
-class PictureHolder : public ocr::PictureSource {
-public:
-    PictureHolder(Picture p, std::optional<PixelRect> selection)
-        : picture_(std::move(p)), selection_(selection) {}
-    bool hasSelection() const override { return selection_.has_value(); }
-    PixelRect selection() const override { return selection_.value_or(PixelRect{}); }
-    Picture& picture() override { return picture_; }
-    void pictureChanged() override {}
-
-private:
-    Picture picture_;
-    std::optional<PixelRect> selection_;
-};
-
 class NoCursor : public ocr::BusyCursor {
 public:
     void showBusy() override {}
@@ -115,10 +102,21 @@ std::string readPage(EngineSet::Engine& engine, Picture picture, std::optional<P
     const auto t = Clock::now();
     if (picture.kind() == PixelKind::Bw1) // as opening the file in the application does
         picture = toRgb24(picture);
-    PictureHolder view(std::move(picture), rect);
+    PictureDoc doc;
+    doc.setPicture(std::move(picture));
+    if (rect) {
+        // Said here: the document would quietly trim it to the page.
+        const Picture& p = doc.picture();
+        if (rect->clampedTo(p.width(), p.height()) != *rect)
+            throw Error("The rectangle " + std::to_string(rect->left) + "," +
+                        std::to_string(rect->top) + "," + std::to_string(rect->width()) + "," +
+                        std::to_string(rect->height()) + " does not lie inside the " +
+                        std::to_string(p.width()) + " x " + std::to_string(p.height()) + " page");
+        doc.setSelection(*rect);
+    }
     TextSink sink;
     NoCursor cursor;
-    ocr::runOcrCommand(*engine.binding, engine.recognizer.get(), view, sink, cursor,
+    ocr::runOcrCommand(*engine.binding, engine.recognizer.get(), doc, sink, cursor,
                        {&text::systemCodec(), text::kLineBreakLf});
     engine.recognitionMs += msSince(t);
     const QByteArray utf8 = sink.text_.toUtf8();

@@ -29,7 +29,7 @@ void PrepareRecognizer(const EngineBinding& binding, iev::TIEVisionOCR& recogniz
     binding.check(recognizer.PrepareStepB(0, 0));
 }
 
-void runOcrCommand(const EngineBinding& binding, iev::TIEVisionOCR* recognizer, PictureSource& view,
+void runOcrCommand(const EngineBinding& binding, iev::TIEVisionOCR* recognizer, PictureDoc& doc,
                    text::TextPane& pane, BusyCursor& cursor, const PaneTextRules& rules,
                    RecognitionWait* wait) {
     if (!recognizer)
@@ -47,14 +47,14 @@ void runOcrCommand(const EngineBinding& binding, iev::TIEVisionOCR* recognizer, 
 
     PrepareRecognizer(binding, *recognizer);
 
-    Picture& picture = view.picture();
+    Picture& picture = doc.pictureForEdit();
     const iev::EngineRect rect =
-        recognitionRect(view.hasSelection(), view.selection(), picture.width(), picture.height());
+        recognitionRect(doc.hasSelection(), doc.selection(), picture.width(), picture.height());
 
     bool changed = false;
     const std::optional<HandOverRecord> record = prepareHandOver(picture, changed);
     if (changed)
-        view.pictureChanged();
+        doc.pictureEdited();
     if (record)
         binding.check(library->CreateEngineImage(record->width, record->height, record->sampleType,
                                                  record->channels, record->rowStride,

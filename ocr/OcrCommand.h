@@ -2,6 +2,7 @@
 
 #include "image/Geometry.h"
 #include "image/Picture.h"
+#include "image/PictureDoc.h"
 #include "ocr/EngineBinding.h"
 #include "ocr/EngineContract.h"
 #include "text/Encoding.h"
@@ -12,19 +13,6 @@
 #include <functional>
 
 namespace qm::ocr {
-
-// What recognition needs of the picture view.
-class PictureSource {
-public:
-    virtual ~PictureSource() = default;
-    virtual bool hasSelection() const = 0;
-    // Inclusive corners, within the picture.
-    virtual PixelRect selection() const = 0;
-    // The current picture at full resolution; may be changed in place.
-    virtual Picture& picture() = 0;
-    // Called after an in-place change of the picture's kind.
-    virtual void pictureChanged() = 0;
-};
 
 // The application-wide cursor.
 class BusyCursor {
@@ -93,7 +81,7 @@ public:
 // it made are released (the engine image first). `wait` (blocking when null)
 // decides how Recognize is waited for; whatever it throws ends the command
 // like a failing call.
-void runOcrCommand(const EngineBinding& binding, iev::TIEVisionOCR* recognizer, PictureSource& view,
+void runOcrCommand(const EngineBinding& binding, iev::TIEVisionOCR* recognizer, PictureDoc& doc,
                    text::TextPane& pane, BusyCursor& cursor, const PaneTextRules& rules = {},
                    RecognitionWait* wait = nullptr);
 

@@ -15,9 +15,9 @@
 namespace qm {
 namespace {
 
-using test::FakeView;
 using test::LoggingCursor;
 using test::StringPane;
+using test::WatchedDoc;
 
 std::int64_t addr(const void* p) {
     return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(p));
@@ -46,7 +46,7 @@ protected:
             dlclose(keep);
     }
 
-    void run(FakeView& view, const ocr::PaneTextRules& rules = {}) {
+    void run(WatchedDoc& view, const ocr::PaneTextRules& rules = {}) {
         ocr::runOcrCommand(*binding, recognizer.get(), view, pane, cursor, rules);
     }
     std::vector<std::string> names() const { return state->names(); }
@@ -76,7 +76,7 @@ Picture rgbPage(int w = 40, int h = 30) {
 }
 
 TEST_F(OcrCommandTest, RunMakesTheCallsInOrderWithTheirArguments) {
-    FakeView view(rgbPage(40, 30));
+    WatchedDoc view(rgbPage(40, 30));
     state->text = u"Hello\nworld";
     run(view);
 
@@ -110,7 +110,7 @@ TEST_F(OcrCommandTest, ThePicturesResolutionGoesToAPluginThatTakesIt) {
     Picture page = rgbPage(40, 30);
     page.dpiX = 200;
     page.dpiY = 100;
-    FakeView view(page);
+    WatchedDoc view(page);
     run(view);
     const std::vector<std::string> expected = {
         "cursor busy",
@@ -136,7 +136,7 @@ TEST_F(OcrCommandTest, ThePicturesResolutionGoesToAPluginThatTakesIt) {
 }
 
 TEST_F(OcrCommandTest, TwoRunsMakeTheSameCalls) {
-    FakeView view(rgbPage());
+    WatchedDoc view(rgbPage());
     view.select({2, 3, 20, 15});
     auto strip = [](std::vector<fake::Call> calls) {
         for (fake::Call& c : calls)
@@ -175,7 +175,7 @@ TEST_F(OcrCommandTest, AFailingCallStopsTheRunAndLeavesThePane) {
     };
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.call);
-        FakeView view(rgbPage());
+        WatchedDoc view(rgbPage());
         pane.text_ = "earlier text";
         pane.sets = 0;
         state->calls.clear();
@@ -217,7 +217,7 @@ TEST_F(OcrCommandTest, RectangleFromSelectionOrWholePicture) {
         {PixelRect{0, 0, 39, 29}, {0, 0, 40, 30}},
     };
     for (const Case& c : cases) {
-        FakeView view(rgbPage(40, 30));
+        WatchedDoc view(rgbPage(40, 30));
         if (c.selection)
             view.select(*c.selection);
         state->calls.clear();
@@ -260,7 +260,7 @@ TEST_F(OcrCommandTest, HandOverForEveryPixelKind) {
                 pal[i] = {std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i / 2)};
             original.setPalette(pal);
         }
-        FakeView view(original);
+        WatchedDoc view(original);
         state->calls.clear();
         run(view);
         const Picture& now = view.picture();
@@ -287,7 +287,7 @@ TEST_F(OcrCommandTest, AlphaIsFlattenedOntoWhiteAsTheViewShowsIt) {
     p.mutableAlphaRow(0)[0] = 0;   // transparent black: white
     p.mutableAlphaRow(0)[1] = 255; // opaque black
     p.mutableAlphaRow(0)[2] = 128; // half way to white
-    FakeView view(p);
+    WatchedDoc view(p);
     run(view);
     const Picture& now = view.picture();
     ASSERT_EQ(now.kind(), PixelKind::Rgb24);
@@ -300,7 +300,7 @@ TEST_F(OcrCommandTest, AlphaIsFlattenedOntoWhiteAsTheViewShowsIt) {
 }
 
 TEST_F(OcrCommandTest, EmptyPictureMakesNoEngineImage) {
-    FakeView view;
+    WatchedDoc view;
     run(view);
     const std::vector<std::string> expected = {
         "cursor busy", "PrepareStepA",   "PrepareStepB",          "Recognize",
@@ -312,7 +312,7 @@ TEST_F(OcrCommandTest, EmptyPictureMakesNoEngineImage) {
 TEST_F(OcrCommandTest, PalettePictureStaysRgbWhenRecognitionFails) {
     Picture p(5, 5, PixelKind::Palette8);
     p.setPalette(std::vector<Rgb>(256, Rgb{1, 2, 3}));
-    FakeView view(p);
+    WatchedDoc view(p);
     state->failCall = "Recognize";
     EXPECT_THROW(run(view), EngineError);
     EXPECT_EQ(view.picture().kind(), PixelKind::Rgb24);
@@ -338,7 +338,7 @@ TEST_F(OcrCommandTest, EngineTextReachesThePaneConverted) {
     const ocr::PaneTextRules rules{&text::SingleByteCodec::windows1252(), text::kLineBreakCrLf};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pane.toStdString());
-        FakeView view(rgbPage());
+        WatchedDoc view(rgbPage());
         pane.text_ = "something else";
         state->textIsNull = !c.engine;
         state->text = c.engine.value_or(u"");
@@ -348,7 +348,7 @@ TEST_F(OcrCommandTest, EngineTextReachesThePaneConverted) {
 }
 
 TEST_F(OcrCommandTest, EqualTextLeavesThePaneUntouched) {
-    FakeView view(rgbPage());
+    WatchedDoc view(rgbPage());
     state->text = u"same\ntext";
     pane.text_ = "same" + text::kPlatformLineBreak.toString() + "text";
     run(view);
@@ -359,7 +359,7 @@ TEST_F(OcrCommandTest, EqualTextLeavesThePaneUntouched) {
 }
 
 TEST_F(OcrCommandTest, NoRecognizerIsAClearErrorWithoutEngineCalls) {
-    FakeView view(rgbPage());
+    WatchedDoc view(rgbPage());
     pane.text_ = "kept";
     try {
         ocr::runOcrCommand(*binding, nullptr, view, pane, cursor);

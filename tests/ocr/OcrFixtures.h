@@ -12,24 +12,15 @@
 
 namespace qm::test {
 
-class FakeView : public ocr::PictureSource {
+// A picture document that counts the changes of its picture.
+class WatchedDoc : public PictureDoc {
 public:
-    explicit FakeView(Picture p = {}) : picture_(std::move(p)) {}
-    bool hasSelection() const override { return hasSelection_; }
-    PixelRect selection() const override { return selection_; }
-    Picture& picture() override { return picture_; }
-    void pictureChanged() override { ++changes; }
-
-    void select(PixelRect r) {
-        hasSelection_ = true;
-        selection_ = r;
+    explicit WatchedDoc(Picture p = {}) {
+        setPicture(std::move(p));
+        addObserver([this](Changes c) { changes += (c & PictureChanged) ? 1 : 0; });
     }
+    void select(PixelRect r) { setSelection(r); }
     int changes = 0;
-
-private:
-    Picture picture_;
-    bool hasSelection_ = false;
-    PixelRect selection_;
 };
 
 class StringPane : public text::TextPane {

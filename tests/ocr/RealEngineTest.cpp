@@ -25,9 +25,9 @@
 namespace qm {
 namespace {
 
-using test::FakeView;
 using test::LoggingCursor;
 using test::StringPane;
+using test::WatchedDoc;
 
 const std::string kData = std::string(QM_TESTDATA) + "/ocr/";
 
@@ -53,7 +53,7 @@ protected:
     }
 
     static QString recognize(Picture picture, std::optional<PixelRect> selection = {}) {
-        FakeView view(std::move(picture));
+        WatchedDoc view(std::move(picture));
         if (selection)
             view.select(*selection);
         StringPane pane;
@@ -61,6 +61,23 @@ protected:
         ocr::runOcrCommand(*binding, recognizer->get(), view, pane, cursor,
                            {&text::systemCodec(), text::kLineBreakLf});
         return pane.text();
+    }
+
+    // The engine asked for a rectangle directly: a picture document keeps
+    // its selection inside the picture, so this is how one beyond it arrives.
+    static void recognizeRect(Picture picture, const PixelRect& r) {
+        bool changed = false;
+        const std::optional<ocr::HandOverRecord> record = ocr::prepareHandOver(picture, changed);
+        ASSERT_TRUE(record);
+        iev::ComPtr<iev::EngineImage> image;
+        binding->check(binding->library()->CreateEngineImage(
+            record->width, record->height, record->sampleType, record->channels, record->rowStride,
+            record->pixels, record->reserved, image.put()));
+        ocr::PrepareRecognizer(*binding, *recognizer->get());
+        iev::ComPtr<iev::RecognizedText> text;
+        binding->check(recognizer->get()->Recognize(
+            image.get(), ocr::recognitionRect(true, r, picture.width(), picture.height()), 0,
+            text.put()));
     }
 
     static inline EngineBinding* binding = nullptr;
@@ -164,7 +181,10 @@ TEST_F(RealEngine, FailuresComeBackWithAClearDescription) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words);
         try {
-            recognize(c.picture, c.selection);
+            if (c.selection)
+                recognizeRect(c.picture, *c.selection);
+            else
+                recognize(c.picture);
             ADD_FAILURE() << "no error";
         } catch (const EngineError& e) {
             EXPECT_EQ(e.status(), c.status);
@@ -335,7 +355,7 @@ TEST_F(RealEngine, ReadsPagesAsUsersBringThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Picture before = c.picture;
-        FakeView view(c.picture);
+        WatchedDoc view(c.picture);
         StringPane pane;
         LoggingCursor cursor;
         ocr::runOcrCommand(*binding, recognizer->get(), view, pane, cursor,
@@ -455,7 +475,7 @@ TEST_F(RealEngine, WordsComeWithTheirPlaceOnTheHandedOverPicture) {
 TEST_F(RealEngine, SelectedPartOfATurnedPageKeepsItsBoxesInPicturePixels) {
     const Picture page = turned(load("tesseract-ocr-test/phototest.tif"), 2);
     // The lower half of the upside-down page holds the first lines.
-    FakeView view(page);
+    WatchedDoc view(page);
     const PixelRect half{0, page.height() / 2, page.width() - 1, page.height() - 1};
     view.select(half);
     StringPane pane;
@@ -501,7 +521,7 @@ TEST_F(RealEngine, ReadsTheLanguagesAskedFor) {
     for (const char* language : {"deu", ":DEU+ENG"}) {
         SCOPED_TRACE(language);
         iev::ComPtr<iev::TIEVisionOCR> german = binding->CreateRecognizer(language, 0);
-        FakeView view(*out.picture);
+        WatchedDoc view(*out.picture);
         StringPane pane;
         LoggingCursor cursor;
         ocr::runOcrCommand(*binding, german.get(), view, pane, cursor,
