@@ -29,15 +29,21 @@ void PrepareRecognizer(const EngineBinding& binding, iev::TIEVisionOCR& recogniz
     binding.check(recognizer.PrepareStepB(0, 0));
 }
 
-void runOcrCommand(const EngineBinding& binding, iev::TIEVisionOCR* recognizer, PictureDoc& doc,
-                   text::TextPane& pane, BusyCursor& cursor, const PaneTextRules& rules,
-                   RecognitionWait* wait) {
+iev::EngineLibrary& readingLibrary(const EngineBinding& binding,
+                                   const iev::TIEVisionOCR* recognizer) {
     if (!recognizer)
         throw Error("Recognition is not available: the recognizer could not be created when "
                     "Quillmoor started");
     iev::EngineLibrary* library = binding.library();
     if (!library)
         throw Error("Recognition is not available: the recognition engine is not loaded");
+    return *library;
+}
+
+void runOcrCommand(const EngineBinding& binding, iev::TIEVisionOCR* recognizer, PictureDoc& doc,
+                   text::TextPane& pane, BusyCursor& cursor, const PaneTextRules& rules,
+                   RecognitionWait* wait) {
+    iev::EngineLibrary* library = &readingLibrary(binding, recognizer);
 
     // Declared in this order so that leaving the scope restores the cursor,
     // then releases the engine image, then the text.

@@ -44,6 +44,11 @@ iev::EngineRect recognitionRect(bool hasSelection, const PixelRect& selection, i
 // PrepareStepA(0, 0), then PrepareStepB(0, 0), each status checked.
 void PrepareRecognizer(const EngineBinding& binding, iev::TIEVisionOCR& recognizer);
 
+// The engine library a reading makes its images with; throws qm::Error when
+// there is no recognizer or no engine to read with.
+iev::EngineLibrary& readingLibrary(const EngineBinding& binding,
+                                   const iev::TIEVisionOCR* recognizer);
+
 // Text conversion and line break used for the pane.
 struct PaneTextRules {
     const text::TextCodec8* codec = &text::systemCodec();

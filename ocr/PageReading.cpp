@@ -44,12 +44,7 @@ Picture FilePages::page(int index) {
 void readPages(const EngineBinding& binding, iev::TIEVisionOCR* recognizer, PageSource& pages,
                BusyCursor& cursor, RecognitionWait* wait,
                const std::function<void(const RecognizedPage&)>& onPage) {
-    if (!recognizer)
-        throw Error("Recognition is not available: the recognizer could not be created when "
-                    "Quillmoor started");
-    iev::EngineLibrary* library = binding.library();
-    if (!library)
-        throw Error("Recognition is not available: the recognition engine is not loaded");
+    iev::EngineLibrary* library = &readingLibrary(binding, recognizer);
 
     CursorBack cursorBack(cursor);
     PrepareRecognizer(binding, *recognizer);
