@@ -493,6 +493,30 @@ class AllPages(unittest.TestCase):
         self.assertEqual(app.pane_text(), text, "the pane keeps its text")
 
 
+    def test_the_page_picked_in_the_open_dialog_is_the_one_shown(self):
+        app = self.app
+        app.click("Open...")
+        dialog = FileDialog(app, "Open")
+        app.get("text", "File name:", dialog.dialog).queryComponent().grabFocus()
+        # Typed as a person types it: the preview follows the typed name.
+        subprocess.run(["xdotool", "type", "--delay", "5", self.pdf], check=True)
+        strip = app.get("list", "Pages", dialog.dialog)
+        wait_for(lambda: app.find("list item", "Page 3", strip), 20, "the page strip")
+        # The first click may only close the name field's completion list.
+        for _ in range(2):
+            app.press(app.find("list item", "Page 3", strip))
+            time.sleep(0.8)
+        app.press(app.get("push button", "Open", dialog.dialog))
+        width, height = subprocess.run(["identify", "-format", "%w %h", os.path.join(WORK, "page3.png")],
+                                       capture_output=True, text=True, check=True).stdout.split()
+        wait_for(lambda: app.status_line() == f" Height: {height} pixels  Width: {width} pixels ", 20,
+                 "the third page")
+        app.keys("ctrl+s")
+        text = wait_for(lambda: app.pane_text(), 60, "recognised text")
+        for word in self.PAGES[2][1]:
+            self.assertIn(word, text)
+
+
 class BrokenInstall(unittest.TestCase):
     def test_missing_plug_in_says_so_and_quits(self):
         app = App(without=("libievision.so",))
