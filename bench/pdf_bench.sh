@@ -114,7 +114,7 @@ ours = wall([cli, "ocr", twenty, "--pdf", ours_pdf], env)
 peer = wall(["ocrmypdf", "-q", "-j", "2", "--force-ocr", twenty, peer_pdf], env)
 print("| | wall time (median of %d) | output size | character error rate |" % repeats)
 print("|---|---|---|---|")
-print(f"| `quillmoor-cli ocr --pdf` (one page at a time) | {ours:.1f} s | "
+print(f"| `quillmoor-cli ocr --pdf` (a page per core) | {ours:.1f} s | "
       f"{os.path.getsize(ours_pdf) / 1024:.0f} KiB | {layer_cer(ours_pdf, texts) * 100:.2f} % |")
 print(f"| `ocrmypdf -j 2` | {peer:.1f} s | {os.path.getsize(peer_pdf) / 1024:.0f} KiB | "
       f"{layer_cer(peer_pdf, texts) * 100:.2f} % |")
