@@ -3,6 +3,7 @@
 // failing one among them, -j 1 against -j 2, the progress line on a
 // terminal, and every page into one searchable PDF.
 #include "tests/formats/Reference.h"
+#include "tests/support/Words.h"
 
 #include <gtest/gtest.h>
 
@@ -31,13 +32,7 @@ std::string readFile(const fs::path& p) {
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-std::vector<std::string> words(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::string> out;
-    for (std::string w; in >> w;)
-        out.push_back(w);
-    return out;
-}
+using qm::test::words;
 
 // Runs the program with stdout and stderr kept apart.
 CliRun cli(const std::vector<std::string>& args) {

@@ -2,6 +2,7 @@
 // three-page PDF recognised into one searchable PDF whose text layer holds
 // the same words the plain `ocr` command prints for each page.
 #include "tests/formats/Reference.h"
+#include "tests/support/Words.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,7 @@ namespace fs = std::filesystem;
 const std::string kCli = std::string(QM_BIN_DIR) + "/quillmoor-cli";
 const std::string kPages = std::string(QM_TESTDATA) + "/ocr/tesseract-ocr-test/";
 
-std::vector<std::string> words(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::string> out;
-    for (std::string w; in >> w;)
-        out.push_back(w);
-    return out;
-}
+using qm::test::words;
 
 TEST(OcrToPdf, EveryPageBecomesAPageWithItsPictureAndItsWords) {
     const fs::path dir = fs::temp_directory_path() / ("qm-ocrpdf-" + std::to_string(::getpid()));

@@ -6,6 +6,7 @@
 #include "image/formats/LoadOperation.h"
 #include "image/pdf/PageImage.h"
 #include "tests/formats/Reference.h"
+#include "tests/support/Words.h"
 
 #include <gtest/gtest.h>
 
@@ -29,11 +30,7 @@ std::string tempPdf(const std::string& name, const std::string& bytes) {
 }
 
 std::vector<std::string> split(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;)
-        words.push_back(w);
-    return words;
+    return qm::test::words(text);
 }
 
 std::string utf8(const std::u16string& s) {
