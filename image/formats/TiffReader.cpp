@@ -305,6 +305,12 @@ bool forEachRow(TIFF* tif, const TiffFile& file, const Layout& l, std::size_t ro
     if (tileBytes <= 0 || tileRowBytes <= 0 ||
         std::uint64_t(tileRowBytes) * th > std::uint64_t(tileBytes))
         return false;
+    // A forged tile size would have us reserve gigabytes for a small picture;
+    // real tiles are at most a few times the picture they cover.
+    constexpr std::uint64_t kLargeTile = std::uint64_t(64) << 20;
+    if (std::uint64_t(tileBytes) > kLargeTile &&
+        std::uint64_t(tileBytes) > 4 * std::uint64_t(rowBytes) * l.height)
+        return false;
     const std::uint32_t rowsInBand = std::min(th, l.height);
     band.resize(rowBytes * rowsInBand);
     std::vector<std::vector<std::uint8_t>> tileBufs(planes);
