@@ -100,8 +100,8 @@ std::string pageName(const std::string& file, const Job& job) {
 
 std::string readPage(EngineSet::Engine& engine, Picture picture, std::optional<PixelRect> rect) {
     const auto t = Clock::now();
-    if (picture.kind() == PixelKind::Bw1) // as opening the file in the application does
-        picture = toRgb24(picture);
+    // A black-and-white page goes over as it is: the window widens it to 24 bits
+    // on opening, and the engine narrows that back to the same bits.
     PictureDoc doc;
     doc.setPicture(std::move(picture));
     if (rect) {

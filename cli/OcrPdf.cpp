@@ -27,8 +27,6 @@ std::vector<pdf::PageWord> recognizeWords(const EngineBinding& binding,
     iev::ComPtr<iev::RecognizedText> text;
     iev::ComPtr<iev::EngineImage> image;
     ocr::PrepareRecognizer(binding, recognizer);
-    if (picture.kind() == PixelKind::Bw1) // recognised as the plain ocr command reads it
-        picture = toRgb24(picture);
     bool changed = false;
     const std::optional<ocr::HandOverRecord> record = ocr::prepareHandOver(picture, changed);
     if (!record)

@@ -2,6 +2,7 @@
 
 #include "ocr/plugin/AbortGuard.h"
 #include "ocr/plugin/ModelLocation.h"
+#include "ocr/plugin/NumberLocale.h"
 #include "ocr/plugin/OpenMpLimit.h"
 #include "ocr/plugin/PagePool.h"
 #include "ocr/plugin/PagePrep.h"
@@ -12,7 +13,6 @@
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cstring>
 
 namespace iev::plugin {
@@ -33,23 +33,6 @@ void checkReserved(std::int32_t a, std::int32_t b = 0) {
     if (a != 0 || b != 0)
         throw EngineFailure{kInvalidArg, "A reserved argument of an engine call is not 0"};
 }
-
-// Tesseract reads its model with the "C" number format.
-class CNumericLocale {
-public:
-    CNumericLocale() {
-        if (const char* now = std::setlocale(LC_NUMERIC, nullptr))
-            saved_ = now;
-        std::setlocale(LC_NUMERIC, "C");
-    }
-    ~CNumericLocale() {
-        if (!saved_.empty())
-            std::setlocale(LC_NUMERIC, saved_.c_str());
-    }
-
-private:
-    std::string saved_;
-};
 
 // Below this mean word confidence a reading is taken for a page that is not
 // upright or not clean, and the other readings are tried. Clean pages read
@@ -143,10 +126,16 @@ RecognizerImpl::RecognizerImpl(const std::string& language, const std::string& m
     // The engine's own chatter (warnings about resolution and the like) has no
     // reader here; failures come back as statuses.
     api_->SetVariable("debug_file", "/dev/null");
+    pool_ = std::make_unique<EnginePool>(modelFolder_, language_);
     int rc = -1;
-    const bool finished = runGuarded([&] {
-        CNumericLocale cLocale;
-        rc = api_->Init(modelFolder_.c_str(), language_.c_str(), tesseract::OEM_DEFAULT);
+    bool finished = false;
+    // The pool's first instances load on the other cores meanwhile: the first
+    // page then finds them ready, for the time of one load.
+    pool_->loadAlongside(poolSizeNow(modelFolder_ + "/" + language_ + ".traineddata") - 1, [&] {
+        finished = runGuarded([&] {
+            CNumberFormat cNumbers;
+            rc = api_->Init(modelFolder_.c_str(), language_.c_str(), tesseract::OEM_DEFAULT);
+        });
     });
     if (!finished) {
         markBroken();
@@ -156,7 +145,6 @@ RecognizerImpl::RecognizerImpl(const std::string& language, const std::string& m
         throw EngineFailure{kLanguageMissing, "The recognition model \"" + language_ + "\" in \"" +
                                                   modelFolder_ + "\" could not be loaded"};
     api_->SetPageSegMode(tesseract::PageSegMode(layout_));
-    pool_ = std::make_unique<EnginePool>(modelFolder_, language_);
 }
 
 RecognizerImpl::~RecognizerImpl() {
@@ -299,7 +287,7 @@ Reading RecognizerImpl::read(Pix* page, const PageGeometry& geometry, int dpi) {
     if (cancel_)
         return reading; // before the layout analysis, which cannot be stopped
     PageText found;
-    bool pooled = false;
+    PoolReading pooled = PoolReading::NotTried;
     const int size = layout_ == tesseract::PSM_AUTO
                          ? poolSizeNow(modelFolder_ + "/" + language_ + ".traineddata")
                          : 1;
@@ -311,12 +299,12 @@ Reading RecognizerImpl::read(Pix* page, const PageGeometry& geometry, int dpi) {
                 settings.emplace_back(name, value);
         }
         tess.SetPageSegMode(tesseract::PageSegMode(layout_));
-        CNumericLocale cLocale; // the pool's instances load their model now
+        CNumberFormat cNumbers; // the pool's instances load their model now
         pooled = pool_->read(tess, page, dpi, size, settings, cancel_, progress_, found);
         if (pool_->broken())
             throw EngineFailure{kEngineBroken, kBrokenText};
     }
-    if (!pooled) {
+    if (pooled != PoolReading::Read) {
         tesseract::ETEXT_DESC monitor;
         monitor.cancel = [](void* self, int) {
             return static_cast<RecognizerImpl*>(self)->cancel_.load();
@@ -326,9 +314,11 @@ Reading RecognizerImpl::read(Pix* page, const PageGeometry& geometry, int dpi) {
             raiseProgress(static_cast<RecognizerImpl*>(m->cancel_this)->progress_, m->progress);
             return true;
         };
-        tess.SetPageSegMode(tesseract::PageSegMode(layout_));
-        tess.SetImage(page); // Tesseract keeps its own copy
-        tess.SetSourceResolution(dpi);
+        if (pooled == PoolReading::NotTried) {
+            tess.SetPageSegMode(tesseract::PageSegMode(layout_));
+            tess.SetImage(page); // Tesseract keeps its own copy
+            tess.SetSourceResolution(dpi);
+        }
         if (tess.Recognize(&monitor) == 0 && !cancel_)
             found = takeResults(tess, 0, 0);
         tess.Clear();
@@ -362,7 +352,7 @@ int RecognizerImpl::uprightTurns(Pix* page, int dpi) {
         if (!folder.empty()) {
             auto osd = std::make_unique<tesseract::TessBaseAPI>();
             osd->SetVariable("debug_file", "/dev/null");
-            CNumericLocale cLocale;
+            CNumberFormat cNumbers;
             if (osd->Init(folder.c_str(), "osd", tesseract::OEM_TESSERACT_ONLY) == 0)
                 osd_ = std::move(osd);
         }

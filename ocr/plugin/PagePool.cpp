@@ -2,6 +2,7 @@
 
 #include "ocr/plugin/AbortGuard.h"
 #include "ocr/plugin/ErrorInfo.h"
+#include "ocr/plugin/NumberLocale.h"
 #include "ocr/plugin/OpenMpLimit.h"
 #include "ocr/plugin/PagePrep.h"
 
@@ -409,29 +410,79 @@ void EnginePool::clearAdaptation() {
             h->ClearAdaptiveClassifier();
 }
 
+std::unique_ptr<tesseract::TessBaseAPI> EnginePool::load() const {
+    auto api = std::make_unique<tesseract::TessBaseAPI>();
+    api->SetVariable("debug_file", "/dev/null");
+    if (api->Init(folder_.c_str(), language_.c_str(), tesseract::OEM_DEFAULT) != 0)
+        return nullptr;
+    return api;
+}
+
+void EnginePool::makeRoomFor(std::size_t count) {
+    if (helpers_.size() < count) {
+        helpers_.resize(count);
+        failed_.resize(count, 0);
+    }
+}
+
 tesseract::TessBaseAPI* EnginePool::helper(std::size_t i) {
     if (!helpers_[i] && !failed_[i]) {
-        auto api = std::make_unique<tesseract::TessBaseAPI>();
-        api->SetVariable("debug_file", "/dev/null");
-        if (api->Init(folder_.c_str(), language_.c_str(), tesseract::OEM_DEFAULT) == 0)
-            helpers_[i] = std::move(api);
-        else
-            failed_[i] = 1;
+        helpers_[i] = load();
+        failed_[i] = helpers_[i] ? 0 : 1;
     }
     return helpers_[i].get();
 }
 
-bool EnginePool::read(tesseract::TessBaseAPI& main, Pix* page, int dpi, int size,
-                      const std::vector<std::pair<std::string, std::string>>& settings,
-                      const std::atomic<bool>& cancel, std::atomic<int>& progress, PageText& out) {
+void EnginePool::loadAlongside(int count, const std::function<void()>& mainLoad) {
+    const std::size_t n = broken_ ? 0 : std::size_t(std::max(count, 0));
+    makeRoomFor(n);
+    // Each thread fills its own slot; the vectors keep their size meanwhile.
+    std::vector<std::thread> loaders;
+    loaders.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (helpers_[i])
+            continue;
+        try {
+            loaders.emplace_back([this, i] {
+                std::unique_ptr<tesseract::TessBaseAPI> made;
+                try {
+                    CNumberFormat cNumbers;
+                    if (!runGuarded([&] { made = load(); }))
+                        (void)made.release(); // its state is unknown: never used
+                } catch (...) {
+                    made.reset();
+                }
+                helpers_[i] = std::move(made);
+            });
+        } catch (const std::system_error&) {
+            break; // no thread to be had: loaded on first need instead
+        }
+    }
+    std::exception_ptr failure;
+    try {
+        mainLoad();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (std::thread& t : loaders)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+PoolReading EnginePool::read(tesseract::TessBaseAPI& main, Pix* page, int dpi, int size,
+                             const std::vector<std::pair<std::string, std::string>>& settings,
+                             const std::atomic<bool>& cancel, std::atomic<int>& progress,
+                             PageText& out) {
     if (size < 2 || broken_)
-        return false;
+        return PoolReading::NotTried;
     main.SetImage(page);
     main.SetSourceResolution(dpi);
     std::vector<PieceJob> pieces = cutPage(main, page, size);
-    main.Clear();
+    // Declined: the layout just found is what one pass would find first.
     if (pieces.empty())
-        return false;
+        return PoolReading::LaidOut;
+    main.Clear();
 
     std::vector<PageText> results(pieces.size());
     SharedRun run{pieces, results, {},     std::make_unique<std::atomic<int>[]>(pieces.size()),
@@ -441,10 +492,7 @@ bool EnginePool::read(tesseract::TessBaseAPI& main, Pix* page, int dpi, int size
         run.totalLines += pieces[i].lines;
     }
     const std::size_t extra = std::min<std::size_t>(std::size_t(size - 1), pieces.size() - 1);
-    if (helpers_.size() < extra) {
-        helpers_.resize(extra);
-        failed_.resize(extra, 0);
-    }
+    makeRoomFor(extra);
     std::atomic<bool> aborted{false};
     std::vector<std::thread> threads;
     threads.reserve(extra);
@@ -487,7 +535,7 @@ bool EnginePool::read(tesseract::TessBaseAPI& main, Pix* page, int dpi, int size
     if (failure)
         std::rethrow_exception(failure);
     out = join(pieces, results);
-    return true;
+    return PoolReading::Read;
 }
 
 } // namespace iev::plugin

@@ -4,6 +4,7 @@
 // once, the text blocks (tall ones cut into bands of lines) go to a pool of
 // instances, one per core, and the pieces are put back in reading order.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -44,7 +45,15 @@ PageText takeResults(tesseract::TessBaseAPI& tess, int dx, int dy);
 // short (see kInstanceBytes), capped by QUILLMOOR_OCR_THREADS when set.
 int poolSizeNow(const std::string& modelFile);
 
-// The extra instances of one recognizer, made on first need.
+// What became of a page offered to the pool.
+enum class PoolReading {
+    Read,     // read on the pool
+    NotTried, // `main` untouched
+    LaidOut,  // better read in one pass: `main` holds the page with its layout
+              // found, for its Recognize to go on from
+};
+
+// The extra instances of one recognizer, made on first need or ahead.
 class EnginePool {
 public:
     EnginePool(std::string modelFolder, std::string language);
@@ -52,14 +61,18 @@ public:
     EnginePool(const EnginePool&) = delete;
     EnginePool& operator=(const EnginePool&) = delete;
 
+    // Loads up to `count` instances on threads of their own while `mainLoad`
+    // runs on this one; returns when all are done. An instance that fails to
+    // load is made again on first need.
+    void loadAlongside(int count, const std::function<void()>& mainLoad);
+
     // Reads `page` (already given to nothing) with `main` laying it out and
-    // reading too, and up to `size` - 1 extra instances. Returns false, with
-    // nothing read, when the page is better read in one pass (small, one
-    // short block, vertical text); `main` is then left clear.
-    // `settings` are the variables to copy onto the extra instances.
-    bool read(tesseract::TessBaseAPI& main, Pix* page, int dpi, int size,
-              const std::vector<std::pair<std::string, std::string>>& settings,
-              const std::atomic<bool>& cancel, std::atomic<int>& progress, PageText& out);
+    // reading too, and up to `size` - 1 extra instances. A page better read in
+    // one pass (small, one short block, vertical text) is left laid out on
+    // `main`. `settings` are the variables to copy onto the extra instances.
+    PoolReading read(tesseract::TessBaseAPI& main, Pix* page, int dpi, int size,
+                     const std::vector<std::pair<std::string, std::string>>& settings,
+                     const std::atomic<bool>& cancel, std::atomic<int>& progress, PageText& out);
 
     void clearAdaptation();
     // After an abort on a worker: the instances are left alone, never used.
@@ -68,6 +81,8 @@ public:
 
 private:
     tesseract::TessBaseAPI* helper(std::size_t i);
+    std::unique_ptr<tesseract::TessBaseAPI> load() const;
+    void makeRoomFor(std::size_t count);
 
     std::string folder_, language_;
     std::vector<std::unique_ptr<tesseract::TessBaseAPI>> helpers_;

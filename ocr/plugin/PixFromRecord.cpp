@@ -134,9 +134,10 @@ Pix* bitPix(const PixelRecord& r, const Region& g) {
         std::memcpy(line, r.pixels + std::int64_t(y) * r.stride,
                     std::min<std::size_t>(rowBytes, std::size_t(r.stride)));
     }
-    // Ours: 1 = white; Leptonica's: 1 = black, bytes in native words.
-    pixInvert(pix, pix);
+    // Leptonica's bytes are in native words, and it inverts only the picture's
+    // own bits of those words: swapped first. Ours: 1 = white; its: 1 = black.
     pixEndianByteSwap(pix);
+    pixInvert(pix, pix);
     pixSetPadBits(pix, 0);
     if (g.x == 0 && g.y == 0 && g.width == r.width && g.height == r.height)
         return pix;

@@ -155,6 +155,23 @@ TEST_F(RealEngine, ReadsAPageFromEveryPixelKind) {
     }
 }
 
+TEST_F(RealEngine, AOneBitPageReadsAsItsWidenedCopyWhateverItsWidth) {
+    // Widths that leave part of a 32-bit word at the end of each row: those
+    // last columns once came over inverted, a black bar beside the text.
+    for (const char* name : {"tesseract-ocr-test/324.tif", "tesseract-ocr-test/433.tif",
+                             "tesseract-ocr-test/256.tif"}) {
+        SCOPED_TRACE(name);
+        LoadOutcome out = loadPictureFile(kData + name, 0);
+        ASSERT_TRUE(out.picture);
+        const Picture bw = *out.picture;
+        ASSERT_EQ(bw.kind(), PixelKind::Bw1);
+        ASSERT_NE(bw.width() % 32, 0);
+        const QString wide = recognize(toRgb24(bw));
+        EXPECT_FALSE(wide.trimmed().isEmpty());
+        EXPECT_EQ(recognize(bw), wide);
+    }
+}
+
 TEST_F(RealEngine, ReadsOnlyTheSelectedPart) {
     // The first line of phototest ("This is a lot of 12 point text ..."), rows 92..121.
     const Picture page = load("tesseract-ocr-test/phototest.tif");
