@@ -186,13 +186,14 @@ int runOcr(std::span<const std::string> args, const Streams& io) {
     const int pdfPages = o.pdfOut ? std::max(1, countPictureFilePages(o.files[0])) : 0;
     const int workers = std::min(o.jobs, o.pdfOut ? pdfPages : int(jobs.size()));
 
+    // Before any recognizer is made: each loads as many pool instances as it may use.
+    shareCoresBetween(workers);
     EngineSet engines(workers, o.language);
     if (!engines.available()) {
         io.err << "The recognition engine plug-in " << EngineBinding::pluginFileName()
                << " could not be loaded: " << engines.problem() << "\n";
         return kFailed;
     }
-    shareCoresBetween(workers);
     if (o.pdfOut)
         return writeSearchablePdf(o.files[0], pdfPages, *o.pdfOut, engines, workers, io);
 

@@ -3,6 +3,7 @@
 # reader would: a private X server, a private session bus with the
 # accessibility bus on it, and nothing written to the user's own configuration.
 # Usage: run_e2e.sh BIN_DIR [unittest arguments...]
+#        run_e2e.sh BIN_DIR --script FILE [arguments...]   (a driver script, e.g. a benchmark)
 set -euo pipefail
 BIN_DIR=$(cd "$1" && pwd)
 shift
@@ -40,5 +41,10 @@ for _ in $(seq 100); do
 done
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 PYTHONWARNINGS=ignore::DeprecationWarning
 cd "$HERE"
-/usr/bin/python3 -m unittest -v "$@" 2>&1
+if [ "${1:-}" = "--script" ]; then
+  shift
+  PYTHONPATH="$HERE" /usr/bin/python3 "$@" 2>&1
+else
+  /usr/bin/python3 -m unittest -v "$@" 2>&1
+fi
 INNER
