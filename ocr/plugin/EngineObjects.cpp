@@ -21,6 +21,10 @@ namespace {
 
 constexpr int kAutoLayout = tesseract::PSM_AUTO; // what the tesseract command uses
 
+// Pool instances loaded with the recognizer; any further ones on first need,
+// so a many-core machine does not hold them all before a page needs them.
+constexpr int kInstancesLoadedAhead = 3;
+
 // The hand-over carries no resolution. Assuming a 300 dpi scan reads the test
 // pages at least as well as Tesseract's own guess, and much better on small
 // pictures and on pages of several text sizes.
@@ -131,7 +135,9 @@ RecognizerImpl::RecognizerImpl(const std::string& language, const std::string& m
     bool finished = false;
     // The pool's first instances load on the other cores meanwhile: the first
     // page then finds them ready, for the time of one load.
-    pool_->loadAlongside(poolSizeNow(modelFolder_ + "/" + language_ + ".traineddata") - 1, [&] {
+    const int ahead = std::min(poolSizeNow(modelFolder_ + "/" + language_ + ".traineddata") - 1,
+                               kInstancesLoadedAhead);
+    pool_->loadAlongside(ahead, [&] {
         finished = runGuarded([&] {
             CNumberFormat cNumbers;
             rc = api_->Init(modelFolder_.c_str(), language_.c_str(), tesseract::OEM_DEFAULT);
@@ -236,12 +242,20 @@ IevStatus RecognizerImpl::Recognize(EngineImage* image, const EngineRect& rect,
         LightReport light;
         int dpi = kAssumedDpi;
         const bool finished = runGuarded([&] {
+            // Each step takes a while on a large page: a cancel is heard between them.
             if (PixPtr clean = removeSpecks(region.get()))
                 region = std::move(clean);
+            if (cancel_)
+                return;
             scaled = scaleForReading(region.get(), dpiX, dpiY, base, dpi);
+            if (cancel_)
+                return;
             lit = evenLight(scaled.get(), light);
+            if (cancel_)
+                return;
             PageGeometry g = base;
             PixPtr page = straighten(lit.get(), g);
+            raiseProgress(progress_, kPreparedPercent);
             best = read(page.get(), g, dpi);
             if (!best.weak() || cancel_)
                 return;
@@ -311,7 +325,8 @@ Reading RecognizerImpl::read(Pix* page, const PageGeometry& geometry, int dpi) {
         };
         monitor.cancel_this = this;
         monitor.progress_callback2 = [](tesseract::ETEXT_DESC* m, int, int, int, int) {
-            raiseProgress(static_cast<RecognizerImpl*>(m->cancel_this)->progress_, m->progress);
+            raiseProgress(static_cast<RecognizerImpl*>(m->cancel_this)->progress_,
+                          readingPercent(m->progress));
             return true;
         };
         if (pooled == PoolReading::NotTried) {

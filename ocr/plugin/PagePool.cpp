@@ -248,7 +248,7 @@ struct SharedRun {
         long long sum = 0;
         for (std::size_t i = 0; i < pieces.size(); ++i)
             sum += (long long)piecePercent[i].load() * pieces[i].lines;
-        raiseProgress(progress, int(sum / std::max(totalLines, 1)));
+        raiseProgress(progress, readingPercent(int(sum / std::max(totalLines, 1))));
     }
 
     void work(tesseract::TessBaseAPI& tess) {
@@ -483,6 +483,7 @@ PoolReading EnginePool::read(tesseract::TessBaseAPI& main, Pix* page, int dpi, i
     if (pieces.empty())
         return PoolReading::LaidOut;
     main.Clear();
+    raiseProgress(progress, kLaidOutPercent);
 
     std::vector<PageText> results(pieces.size());
     SharedRun run{pieces, results, {},     std::make_unique<std::atomic<int>[]>(pieces.size()),

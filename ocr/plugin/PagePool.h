@@ -33,6 +33,16 @@ struct PageText {
     std::vector<PageWord> words;
 };
 
+// The progress bar's share of each stage of a reading: the page prepared
+// (cleaned, scaled, lit, straightened), its layout found, then its lines read.
+// Large pages spend a noticeable time before the first line is read.
+constexpr int kPreparedPercent = 4;
+constexpr int kLaidOutPercent = 10;
+// Where the lines' own progress (0..100) lies on the bar.
+constexpr int readingPercent(int lines) {
+    return kLaidOutPercent + lines * (100 - kLaidOutPercent) / 100;
+}
+
 // Moves `progress` up to `percent` (clamped to 0..100), never down: the pool's
 // threads and the later passes over a page report into the same counter, and
 // a bar that goes back looks broken.

@@ -696,8 +696,9 @@ TEST_F(PooledReading, CancelEndsAPooledReadingWithAbortAndTheNextReadsWhole) {
                                                          r->reserved, image.put()));
     iev::TIEVisionOCR& ocr = *recognizer->get();
     useInstances(2);
-    // Cancelled as the pool starts, and once it is well at work.
-    for (const int afterPercent : {1, 30}) {
+    // Cancelled while the page is made ready, as the pool starts (the bar is at
+    // 10 % once the layout is found), and once it is well at work.
+    for (const int afterPercent : {1, 11, 40}) {
         SCOPED_TRACE(afterPercent);
         ocr::PrepareRecognizer(*binding, ocr);
         iev::ComPtr<iev::RecognizedText> result;
