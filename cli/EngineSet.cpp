@@ -1,5 +1,7 @@
 #include "cli/EngineSet.h"
 
+#include "base/Cores.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -48,7 +50,7 @@ EngineSet::Engine& EngineSet::engine(int w) {
 void shareCoresBetween(int workers) {
     if (workers < 2)
         return;
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = usableCores();
     int perPage = std::max(1, cores / workers);
     if (const char* cap = std::getenv("QUILLMOOR_OCR_THREADS")) {
         const int n = std::atoi(cap);

@@ -1,5 +1,7 @@
 #include "cli/OcrOptions.h"
 
+#include "base/Cores.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -40,7 +42,7 @@ bool parseJobs(const std::string& s, int& jobs) {
 } // namespace
 
 int defaultJobs() {
-    return std::clamp(int(std::thread::hardware_concurrency()), 1, kMaxJobs);
+    return std::clamp(usableCores(), 1, kMaxJobs);
 }
 
 bool parseOcrArgs(std::span<const std::string> args, OcrOptions& o, const Streams& io) {

@@ -1,5 +1,6 @@
 #include "image/PictureRenderer.h"
 
+#include "base/Cores.h"
 #include "image/Convert.h"
 
 #include <algorithm>
@@ -53,7 +54,7 @@ bool isSlowKind(PixelKind kind) {
 // Runs body(first, last) over [0, count) on a few threads when the work is large.
 template <typename Body> void forRows(int count, std::int64_t pixelsPerRow, Body body) {
     const std::int64_t work = pixelsPerRow * count;
-    unsigned threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+    unsigned threads = unsigned(std::min(4, usableCores()));
     if (work < (1 << 20) || threads < 2 || count < 2) {
         body(0, count);
         return;

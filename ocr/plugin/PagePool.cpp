@@ -1,5 +1,6 @@
 #include "ocr/plugin/PagePool.h"
 
+#include "base/Cores.h"
 #include "ocr/plugin/AbortGuard.h"
 #include "ocr/plugin/ErrorInfo.h"
 #include "ocr/plugin/NumberLocale.h"
@@ -372,7 +373,7 @@ PageText takeResults(tesseract::TessBaseAPI& tess, int dx, int dy) {
 }
 
 int poolSizeNow(const std::string& modelFile) {
-    int size = int(std::max(1u, std::thread::hardware_concurrency()));
+    int size = qm::usableCores();
     if (const char* cap = std::getenv("QUILLMOOR_OCR_THREADS")) {
         const int n = std::atoi(cap);
         if (n >= 1)
