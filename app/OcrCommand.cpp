@@ -143,5 +143,5 @@ void TMainForm::CancelRecognition() {
     if (!isReading())
         return;
     reading_->cancel();
-    progress_->cancelButton()->setEnabled(false); // the engine stops at its next check
+    progress_->stopping();
 }

@@ -38,6 +38,7 @@ RecognitionProgress::RecognitionProgress(QWidget* parent)
 }
 
 void RecognitionProgress::start() {
+    stopping_ = false;
     bar_->setFormat(QStringLiteral("%p%"));
     bar_->setValue(0);
     cancel_->setEnabled(true);
@@ -49,10 +50,16 @@ void RecognitionProgress::setPercent(int percent) {
 }
 
 void RecognitionProgress::setPage(int index, int count, int percent) {
-    if (count <= 0)
+    if (count <= 0 || stopping_)
         return;
     bar_->setFormat(QStringLiteral("Page %1 of %2: %p%").arg(index + 1).arg(count));
     bar_->setValue((index * 100 + percent) / count);
+}
+
+void RecognitionProgress::stopping() {
+    stopping_ = true;
+    bar_->setFormat(QStringLiteral("Stopping…"));
+    cancel_->setEnabled(false);
 }
 
 void RecognitionProgress::stop() {

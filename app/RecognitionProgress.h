@@ -19,6 +19,9 @@ public:
     // A reading over several pages: page `index` (from 0) of `count`, the
     // engine at `percent` of it; the bar goes over all pages.
     void setPage(int index, int count, int percent);
+    // A cancel was asked for: the engine stops at its next check, which on a
+    // large page may be a moment away; the bar says so and the button is off.
+    void stopping();
     void stop(); // hides it
 
     QProgressBar* bar() const { return bar_; }
@@ -30,6 +33,7 @@ signals:
 private:
     QProgressBar* bar_;
     QPushButton* cancel_;
+    bool stopping_ = false;
 };
 
 } // namespace qm

@@ -204,8 +204,12 @@ TEST_F(AllPagesWindowTest, ACancelHalfwayLeavesThePaneAsItWasAndSaysNothing) {
     f.MemoDoc->setPlainText("kept");
     state->gate.passes = 1;
     state->texts = {u"one", u"two", u"three"};
-    whileReading(
-        [&] { QTest::mouseClick(f.recognitionProgress()->cancelButton(), Qt::LeftButton); });
+    whileReading([&] {
+        QTest::mouseClick(f.recognitionProgress()->cancelButton(), Qt::LeftButton);
+        // The page's progress, still coming in, does not take the word back.
+        f.recognitionProgress()->setPage(1, 3, 50);
+        EXPECT_EQ(f.recognitionProgress()->bar()->format(), "Stopping…");
+    });
     allPages(f);
     EXPECT_EQ(f.MemoDoc->toPlainText(), "kept");
     EXPECT_TRUE(boxes.shown.empty());

@@ -185,6 +185,7 @@ TEST_F(ReadingWindowTest, CancelAndEscStopTheEngineLeaveThePaneAsItWasAndSayNoth
         whileReading([&] {
             way.stop(f);
             EXPECT_FALSE(f.recognitionProgress()->cancelButton()->isEnabled());
+            EXPECT_EQ(f.recognitionProgress()->bar()->format(), "Stopping…");
         });
         ocr(f);
         EXPECT_EQ(f.MemoDoc->toPlainText(), "kept\nas it was");
