@@ -24,17 +24,7 @@ import time
 
 import pyatspi
 
-from driver import App, TESTDATA, WORK, showing, role, walk, wait_for
-
-
-def picture_scroll_bar(app):
-    picture = app.get("filler", "Picture", app.main_window())
-    for acc in walk(picture):
-        if role(acc) == "scroll bar" and showing(acc):
-            x, y, w, h = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-            if h > w:
-                return acc
-    return None
+from driver import App, TESTDATA, WORK, wait_for
 
 
 def poll(predicate, timeout, what, step=0.002):
@@ -96,7 +86,7 @@ def main():
                  30, "the long page")
         app.get("filler", "Picture", app.main_window()).queryComponent().grabFocus()
         app.click("Fit Width")
-        scroll = wait_for(lambda: picture_scroll_bar(app), 10, "the picture's scroll bar")
+        scroll = wait_for(app.picture_scroll_bar, 10, "the picture's scroll bar")
         # A first reading, not counted: the recognizer's pool settles in.
         one_run(app, copies, scroll)
         runs = [one_run(app, copies, scroll) for _ in range(repeats)]

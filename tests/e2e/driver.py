@@ -273,6 +273,16 @@ class App:
         picture = self.get("filler", "Picture", self.main_window())
         return picture.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
 
+    def picture_scroll_bar(self):
+        """The picture's vertical scroll bar, or None while the picture fits."""
+        picture = self.get("filler", "Picture", self.main_window())
+        for acc in walk(picture):
+            if role(acc) == "scroll bar" and showing(acc):
+                x, y, w, h = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                if h > w:
+                    return acc
+        return None
+
     # --- keyboard and mouse through the X server -------------------------
     def window_id(self):
         out = wait_for(lambda: subprocess.run(["xdotool", "search", "--pid", str(self.process.pid), "--name",

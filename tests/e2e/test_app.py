@@ -7,7 +7,7 @@ import unittest
 
 import pyatspi
 
-from driver import App, BIN, FocusHeard, TESTDATA, WORK, enabled, role, showing, states, text_of, wait_for, walk
+from driver import App, BIN, FocusHeard, TESTDATA, WORK, enabled, states, text_of, wait_for
 
 STARTUP_SIZE = None  # read from the start-up picture itself
 
@@ -384,15 +384,6 @@ class Reading(unittest.TestCase):
     def progress_bar(self):
         return self.app.find("progress bar", "Recognition progress", self.app.main_window())
 
-    def picture_scroll_bar(self):
-        picture = self.app.get("filler", "Picture", self.app.main_window())
-        for acc in walk(picture):
-            if role(acc) == "scroll bar" and showing(acc):
-                x, y, w, h = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-                if h > w:
-                    return acc
-        return None
-
     def test_scroll_while_reading_cancel_with_esc_then_read_to_the_end(self):
         app = self.app
         pane = app.get("text", "Text", app.main_window())
@@ -401,7 +392,7 @@ class Reading(unittest.TestCase):
         wait_for(lambda: app.pane_text() == "notes of my own", 10, "the pane's text")
         app.get("filler", "Picture", app.main_window()).queryComponent().grabFocus()
         app.click("Fit Width")
-        scroll = wait_for(self.picture_scroll_bar, 10, "the picture's scroll bar")
+        scroll = wait_for(app.picture_scroll_bar, 10, "the picture's scroll bar")
 
         app.click("OCR")
         bar = wait_for(self.progress_bar, 20, "the progress bar")
