@@ -1,9 +1,9 @@
 #include "ocr/EngineBinding.h"
 
+#include "base/ProgramFolder.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
-
-#include <climits>
 
 #ifndef QM_PLUGIN_INSTALL_SUBDIR
 #define QM_PLUGIN_INSTALL_SUBDIR "lib/quillmoor"
@@ -12,16 +12,6 @@
 namespace qm {
 
 namespace {
-
-std::string executableFolder() {
-    char buffer[PATH_MAX + 1];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, PATH_MAX);
-    if (n <= 0)
-        return {};
-    std::string path(buffer, std::size_t(n));
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
 
 std::u16string fromNullable(const char16_t* s) {
     return s ? std::u16string(s) : std::u16string();
@@ -36,7 +26,7 @@ const char* EngineBinding::pluginFileName() {
 }
 
 std::vector<std::string> EngineBinding::defaultCandidates() {
-    const std::string folder = executableFolder();
+    const std::string folder = programFolder();
     if (folder.empty())
         return {};
     return {folder + "/" + pluginFileName(),

@@ -83,7 +83,7 @@ run_target() { # name
   # A jump out of a failed library assertion leaves its allocations behind.
   [[ " $IN_PROCESS " == *" $name "* ]] && env=(QM_FUZZ_IN_PROCESS=1) && leaks=0
   echo "== fuzz_$name for ${SECONDS_PER_TARGET}s" >&2
-  env "${env[@]}" ASAN_OPTIONS=detect_leaks=$leaks:allocator_may_return_null=1 \
+  env "${env[@]}" QUILLMOOR_MODULE_DIR="$PWD/$BUILD_DIR/bin" ASAN_OPTIONS=detect_leaks=$leaks:allocator_may_return_null=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$BUILD_DIR/fuzz/fuzz_$name" "$WORK/$name" -fork=1 -ignore_crashes=1 -ignore_ooms=1 \
     -ignore_timeouts=1 -max_total_time="$SECONDS_PER_TARGET" -timeout=10 -rss_limit_mb=2560 \

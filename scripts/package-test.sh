@@ -34,6 +34,9 @@ PAGE="$REPO/../shared/testdata/ocr/tesseract-ocr-test/phototest.tif"
 for phrase in "12 point text" "quick brown dog"; do
   grep -q "$phrase" ocr.txt || { echo "package-test: \"$phrase\" not recognised:" >&2; cat ocr.txt >&2; exit 1; }
 done
+echo "package-test: a DICOM picture through the installed module"
+/usr/bin/quillmoor-cli info "$REPO/../shared/testdata/formats/dicom/pydicom/CT_small.dcm" >dicom.txt
+grep -q "kind: gray16" dicom.txt || { echo "package-test: the DICOM module was not found:" >&2; cat dicom.txt >&2; exit 1; }
 man -w quillmoor quillmoor-cli >/dev/null
 desktop-file-validate /usr/share/applications/org.quillmoor.Quillmoor.desktop
 

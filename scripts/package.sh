@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package build/quillmoor_<version>_<arch>.deb from the
 # build tree (configured and built here as far as the package needs): the
-# programs in /usr/bin, the plug-in, the video module, the English model and
+# programs in /usr/bin, the plug-in, the video and DICOM modules, the English model and
 # the start-up page in /usr/lib/quillmoor, the desktop entry, the icons and
 # the manual pages. Depends comes from the binaries (dpkg-shlibdeps) plus what
 # the programs need at run time without linking it.
@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${QM_BUILD_DIR:-build}
 
-QM_BUILD_TARGETS="quillmoor quillmoor-cli ievision quillmoor-video app_icons" scripts/build.sh
+QM_BUILD_TARGETS="quillmoor quillmoor-cli ievision quillmoor-video quillmoor-dicom app_icons" scripts/build.sh
 
 VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD_DIR/CMakeCache.txt")
 ARCH=$(dpkg --print-architecture)

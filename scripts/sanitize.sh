@@ -24,6 +24,8 @@ fi
 export ASAN_OPTIONS="detect_leaks=$leaks:halt_on_error=1:abort_on_error=0:detect_stack_use_after_return=1:strict_string_checks=1"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
+# The test programs lie outside the program folder, where the picture core's modules are.
+export QUILLMOOR_MODULE_DIR="$PWD/$BUILD_DIR/bin"
 
 status=0
 for t in "${TESTS[@]}"; do
