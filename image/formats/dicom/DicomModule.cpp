@@ -1,8 +1,8 @@
 // The DICOM module: pictures through GDCM, every transfer syntax it decodes,
 // frames as pages, monochrome pictures shown through the file's own window.
 // Loaded by the picture core on the first DICOM file (image/formats/DicomReader).
-#include "image/formats/DicomRle.h"
 #include "image/formats/dicom/DicomModule.h"
+#include "image/formats/DicomRle.h"
 
 #include <gdcmAttribute.h>
 #include <gdcmImage.h>
@@ -373,8 +373,8 @@ qm_dicom_read_frame(const std::uint8_t* data, std::size_t size, int page, const 
     return whole ? 1 : 0;
 }
 
-extern "C" __attribute__((visibility("default"))) int qm_dicom_count_frames(const std::uint8_t* data,
-                                                                             std::size_t size) {
+extern "C" __attribute__((visibility("default"))) int
+qm_dicom_count_frames(const std::uint8_t* data, std::size_t size) {
     try {
         return data ? qm::countFrames(std::span(data, size)) : 0;
     } catch (const std::exception&) {
