@@ -27,33 +27,25 @@ import pyatspi
 from driver import App, TESTDATA, WORK, wait_for
 
 
-def poll(predicate, timeout, what, step=0.002):
-    deadline = time.monotonic() + timeout
-    while not predicate():
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(step)
-
-
 def one_run(app, copies, scroll):
     bar = lambda: app.find("progress bar", "Recognition progress", app.main_window())
     # Back to the top, so each run's scroll click moves the picture.
     scroll.queryValue().currentValue = 0
-    poll(lambda: scroll.queryValue().currentValue == 0, 10, "the picture back at the top")
+    wait_for(lambda: scroll.queryValue().currentValue == 0, 10, "the picture back at the top", step=0.002)
     wid = app.window_id()
     subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=True)
     # Away from the scroll bar: a synchronous move to where the pointer already is never ends.
     subprocess.run(["xdotool", "mousemove", "--sync", "5", "5"], check=True)
     start = time.monotonic()
     subprocess.run(["xdotool", "key", "--clearmodifiers", "ctrl+s"], check=True)
-    poll(lambda: bar() is not None, 60, "the progress bar", step=0.001)
+    wait_for(lambda: bar() is not None, 60, "the progress bar", step=0.001)
     answer = time.monotonic() - start
 
     x, y, w, h = scroll.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     clicked = time.monotonic()
     subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h - 30), "click", "1"],
                    check=True)
-    poll(lambda: scroll.queryValue().currentValue > 0, 30, "the picture to scroll", step=0.001)
+    wait_for(lambda: scroll.queryValue().currentValue > 0, 30, "the picture to scroll", step=0.001)
     scrolled = time.monotonic() - clicked
     if bar() is None:
         sys.exit("the reading ended before the window was tried: make the page longer")

@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cstdint>
 #include <ostream>
-#include <thread>
 
 namespace qm::cli {
 

@@ -135,8 +135,7 @@ RecognizerImpl::RecognizerImpl(const std::string& language, const std::string& m
     bool finished = false;
     // The pool's first instances load on the other cores meanwhile: the first
     // page then finds them ready, for the time of one load.
-    const int ahead = std::min(poolSizeNow(modelFolder_ + "/" + language_ + ".traineddata") - 1,
-                               kInstancesLoadedAhead);
+    const int ahead = std::min(pool_->sizeNow() - 1, kInstancesLoadedAhead);
     pool_->loadAlongside(ahead, [&] {
         finished = runGuarded([&] {
             CNumberFormat cNumbers;
@@ -302,9 +301,7 @@ Reading RecognizerImpl::read(Pix* page, const PageGeometry& geometry, int dpi) {
         return reading; // before the layout analysis, which cannot be stopped
     PageText found;
     PoolReading pooled = PoolReading::NotTried;
-    const int size = layout_ == tesseract::PSM_AUTO
-                         ? poolSizeNow(modelFolder_ + "/" + language_ + ".traineddata")
-                         : 1;
+    const int size = layout_ == tesseract::PSM_AUTO ? pool_->sizeNow() : 1;
     if (size > 1) {
         std::vector<std::pair<std::string, std::string>> settings;
         for (const std::string& name : touched_) {

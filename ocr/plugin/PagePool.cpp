@@ -372,7 +372,8 @@ PageText takeResults(tesseract::TessBaseAPI& tess, int dx, int dy) {
     return page;
 }
 
-int poolSizeNow(const std::string& modelFile) {
+int EnginePool::sizeNow() const {
+    const std::string modelFile = folder_ + "/" + language_ + ".traineddata";
     int size = qm::usableCores();
     if (const char* cap = std::getenv("QUILLMOOR_OCR_THREADS")) {
         const int n = std::atoi(cap);

@@ -51,10 +51,6 @@ void raiseProgress(std::atomic<int>& progress, int percent);
 // What the last Recognize of `tess` found, boxes moved by (dx, dy).
 PageText takeResults(tesseract::TessBaseAPI& tess, int dx, int dy);
 
-// How many instances one page may use now: the cores, fewer when memory is
-// short (see kInstanceBytes), capped by QUILLMOOR_OCR_THREADS when set.
-int poolSizeNow(const std::string& modelFile);
-
 // What became of a page offered to the pool.
 enum class PoolReading {
     Read,     // read on the pool
@@ -70,6 +66,11 @@ public:
     ~EnginePool();
     EnginePool(const EnginePool&) = delete;
     EnginePool& operator=(const EnginePool&) = delete;
+
+    // How many instances (the main one included) one page may use now: the
+    // usable cores, fewer when memory is short (see kInstanceOverhead),
+    // capped by QUILLMOOR_OCR_THREADS when set.
+    int sizeNow() const;
 
     // Loads up to `count` instances on threads of their own while `mainLoad`
     // runs on this one; returns when all are done. An instance that fails to

@@ -18,7 +18,8 @@ ARTEFACTS = os.environ.get("QM_E2E_ARTEFACTS", WORK)
 TESTDATA = os.environ.get("QM_TESTDATA", os.path.join(os.path.dirname(__file__), "../../../shared/testdata"))
 
 
-def wait_for(predicate, timeout=20.0, what="condition"):
+def wait_for(predicate, timeout=20.0, what="condition", step=0.1):
+    """predicate()'s first true value, asked every `step` seconds."""
     deadline = time.monotonic() + timeout
     while True:
         value = predicate()
@@ -26,7 +27,7 @@ def wait_for(predicate, timeout=20.0, what="condition"):
             return value
         if time.monotonic() > deadline:
             raise AssertionError(f"timed out waiting for {what}")
-        time.sleep(0.1)
+        time.sleep(step)
 
 
 class FocusHeard:
