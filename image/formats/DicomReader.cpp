@@ -101,6 +101,8 @@ ReadResult readDicom(const ReadSource& source, int page) {
     if (!loadModule()) {
         ReadResult none;
         none.aborted = true;
+        none.reason = std::string("The DICOM module ") + dicom::kModuleFileName +
+                      " is missing from Quillmoor's installation";
         return none;
     }
     return readIsolated(&readDicomHere, source, page, dicomLimits(source));

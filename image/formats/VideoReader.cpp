@@ -56,8 +56,11 @@ ReadResult readVideoFrame(const ReadSource& source, int page) {
     ReadResult result;
     result.aborted = true;
     const Module m = module();
-    if (!m.readFrame)
+    if (!m.readFrame) {
+        result.reason = std::string("The video module ") + video::kModuleFileName +
+                        " is missing from Quillmoor's installation";
         return result;
+    }
     FrameTarget target{&source, {}};
     const QmVideoSink sink{&target, &frameRows};
     const bool whole =

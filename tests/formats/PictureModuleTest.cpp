@@ -1,5 +1,6 @@
 // The picture core's modules load whole, and only from absolute paths.
 #include "image/formats/PictureModule.h"
+#include "image/formats/LoadOperation.h"
 #include "image/formats/dicom/DicomModule.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,23 @@ TEST(PictureModule, ProgramsElsewhereNameTheModuleFolderByAnAbsolutePathOnly) {
         ::setenv("QUILLMOOR_MODULE_DIR", saved.c_str(), 1);
     else
         ::unsetenv("QUILLMOOR_MODULE_DIR");
+}
+
+TEST(PictureModuleDeathTest, AMissingModuleIsGivenAsTheReasonTheFileYieldsNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process: no module loaded yet
+    EXPECT_EXIT(
+        {
+            // This program does not sit beside the module, and is not told where it is.
+            ::unsetenv("QUILLMOOR_MODULE_DIR");
+            const LoadOutcome out =
+                loadPictureFile(QM_TESTDATA "/formats/dicom/pydicom/CT_small.dcm", 0);
+            const bool named =
+                !out.picture && out.reason ==
+                                    "The DICOM module libquillmoor-dicom.so is missing from "
+                                    "Quillmoor's installation";
+            std::_Exit(named ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
